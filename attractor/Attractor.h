@@ -1,0 +1,50 @@
+// The attractor generator: searches parameter sets of the three-term sine
+// recurrence, runs the accepted orbit and records its samples into the ring.
+#pragma once
+
+#include <cstdint>
+
+#include "Extended.h"
+
+struct AttractorState {
+    std::int32_t resetPending{};
+    std::int32_t seed{};
+    long double p[4]{};
+    long double x0{}, x1{}, x2{};
+    long double d0{}, d1{}, d2{};
+    long double credit{};
+    float sampleMin{};
+    float sampleMax{};
+    float sampleScale{};
+    std::int32_t age{};
+    std::int32_t tries{};
+};
+
+constexpr int RingSize = 32768;
+
+struct SampleRing {
+    alignas(64) float samples[RingSize];
+    alignas(64) std::int32_t colourIndices[RingSize];
+    std::int32_t writeIndex;
+};
+
+// The replaceable counter of reproducible runs: while active,
+// ReadTimeStampCounter returns next and advances it by step (wrapping).
+struct CounterSequence {
+    bool active;
+    std::uint64_t next;
+    std::uint64_t step;
+};
+
+constexpr int IterationsPerFrame = 3072;
+constexpr AttractorState AttractorAtLoad{.resetPending = 1};
+
+extern AttractorState attractor;
+extern SampleRing sampleRing;
+extern CounterSequence counterSequence;
+
+void AdvanceAttractor();
+void ResetAttractor();
+void StepOrbit();
+void RecordSample();
+std::uint64_t ReadTimeStampCounter();

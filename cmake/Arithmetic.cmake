@@ -1,0 +1,12 @@
+# The pictures depend on every rounding step: no contraction into fused
+# multiply-adds, no fast-math, and on 32-bit x86 SSE for float and double so
+# that only long double runs on the x87.
+add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
+  add_compile_options(-msse2 -mfpmath=sse)
+endif()
+foreach(flag IN ITEMS -ffast-math -Ofast)
+  if(CMAKE_CXX_FLAGS MATCHES "${flag}")
+    message(FATAL_ERROR "${flag} changes the pictures; remove it from CMAKE_CXX_FLAGS")
+  endif()
+endforeach()

@@ -1,0 +1,141 @@
+// Strict parsing of the render tool's options: every value is checked in
+// full, so a typo is an error rather than a silently different picture.
+#include "Options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+const char* const RenderUsage =
+    "usage: sinecloud-render [--frames N] [--counter START[:STEP]] [--time-start T] [--time-step S]\n"
+    "                        [--init-frame FILE] [--hashes | --final] [--png FILE] [--scale K] [--raw FILE]\n"
+    "\n"
+    "Renders sinecloud frames headlessly.\n"
+    "  --frames N             frames to render (N >= 1, default 300)\n"
+    "  --counter START[:STEP] time-stamp counter values START, START+STEP, ... (default: the processor's)\n"
+    "  --time-start T         first clock value before the first step, in 1/70 s (default 0)\n"
+    "  --time-step S          clock step before every frame (default 3)\n"
+    "  --init-frame FILE      start from these 307200 bytes instead of black\n"
+    "  --hashes               print frame number, caption and FNV-1a 64 hash after every frame\n"
+    "  --final                the same line for the last frame only\n"
+    "  --png FILE             write the last frame as an RGB PNG\n"
+    "  --scale K              enlarge the PNG K times (1 to 8, default 1)\n"
+    "  --raw FILE             write the last frame's 307200 bytes\n"
+    "  --help                 show this text\n";
+
+namespace {
+
+bool ParseUnsigned64(const std::string& text, std::uint64_t& value)
+{
+    // strtoull would accept a sign or leading blanks; a counter is neither.
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return false;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (hex && !std::isxdigit(static_cast<unsigned char>(text[2])))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoull(text.c_str(), &end, hex ? 16 : 10);
+    return errno == 0 && *end == '\0';
+}
+
+bool ParseInt(const std::string& text, int low, int high, int& value)
+{
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+'))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < low || parsed > high)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+// The nearest single-precision value of a finite decimal in C notation.
+bool ParseFloat(const std::string& text, float& value)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtof(text.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(value);
+}
+
+}  // namespace
+
+std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& args, std::string& error)
+{
+    RenderOptions options;
+    bool hashesGiven = false;
+    bool finalGiven = false;
+    struct Valued {
+        const char* expected;
+        std::function<bool(const std::string&)> parse;
+    };
+    const std::map<std::string, Valued> valued = {
+        {"--frames", {"a whole number from 1 to 100000000", [&](const std::string& v) { return ParseInt(v, 1, 100000000, options.frames); }}},
+        {"--counter",
+         {"START[:STEP], unsigned 64-bit decimal or 0x hex",
+          [&](const std::string& v) {
+             options.counterGiven = true;
+             const auto colon = v.find(':');
+             if (colon == std::string::npos)
+                 return ParseUnsigned64(v, options.counterStart);
+             return ParseUnsigned64(v.substr(0, colon), options.counterStart) &&
+                    ParseUnsigned64(v.substr(colon + 1), options.counterStep);
+          }}},
+        {"--time-start", {"a finite decimal number", [&](const std::string& v) { return ParseFloat(v, options.timeStart); }}},
+        {"--time-step", {"a finite decimal number", [&](const std::string& v) { return ParseFloat(v, options.timeStep); }}},
+        {"--init-frame", {"a file name", [&](const std::string& v) { options.initFrame = v; return !v.empty(); }}},
+        {"--png", {"a file name", [&](const std::string& v) { options.png = v; return !v.empty(); }}},
+        {"--scale", {"a whole number from 1 to 8", [&](const std::string& v) { return ParseInt(v, 1, 8, options.scale); }}},
+        {"--raw", {"a file name", [&](const std::string& v) { options.raw = v; return !v.empty(); }}},
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> value;
+        if (const auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+        }
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (name == "--hashes" || name == "--final") {
+            if (value) {
+                error = name + ": takes no value";
+                return std::nullopt;
+            }
+            (name == "--hashes" ? hashesGiven : finalGiven) = true;
+            continue;
+        }
+        const auto found = valued.find(name);
+        if (found == valued.end()) {
+            error = name + ": unknown option (see --help)";
+            return std::nullopt;
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                error = name + ": missing value";
+                return std::nullopt;
+            }
+            value = args[++i];
+        }
+        if (!found->second.parse(*value)) {
+            error = name + ": expected " + found->second.expected + ", got '" + *value + "'";
+            return std::nullopt;
+        }
+    }
+    if (hashesGiven && finalGiven) {
+        error = "--hashes and --final: choose one";
+        return std::nullopt;
+    }
+    options.hashes = hashesGiven ? HashMode::EveryFrame : finalGiven ? HashMode::FinalFrame : HashMode::None;
+    return options;
+}

@@ -1,0 +1,30 @@
+// Command line of sinecloud-render.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class HashMode { None, EveryFrame, FinalFrame };
+
+struct RenderOptions {
+    int frames = 300;
+    bool counterGiven = false;
+    std::uint64_t counterStart = 0;
+    std::uint64_t counterStep = 0;
+    float timeStart = 0;
+    float timeStep = 3;
+    std::string initFrame;
+    HashMode hashes = HashMode::None;
+    std::string png;
+    int scale = 1;
+    std::string raw;
+    bool help = false;
+};
+
+// Parses argv[1..]; on bad input returns nothing and sets error to one line
+// naming the option and the problem.
+std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& args, std::string& error);
+
+extern const char* const RenderUsage;
