@@ -71,6 +71,18 @@ void ResetAttractor()
     a.d1 = a.d2 = 0;
 }
 
+// The one-sided test of the separation's growth: q below 1/1.01 on average
+// holds the credit at its floor, anything slower lets it climb to rejection.
+void UpdateCredit(long double q)
+{
+    AttractorState& a = attractor;
+    a.credit = (q * CreditGrowth) * a.credit;
+    if (a.credit < CreditFloor)
+        a.credit = CreditFloor;
+    if (a.credit > CreditLimit)
+        a.resetPending = 1;
+}
+
 void StepOrbit()
 {
     AttractorState& a = attractor;
@@ -101,11 +113,7 @@ void StepOrbit()
     a.d1 = e1 * q;
     a.d2 = e2 * q;
 
-    a.credit = (q * CreditGrowth) * a.credit;
-    if (a.credit < CreditFloor)
-        a.credit = CreditFloor;
-    if (a.credit > CreditLimit)
-        a.resetPending = 1;
+    UpdateCredit(q);
 }
 
 void RecordSample()

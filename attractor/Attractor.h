@@ -47,4 +47,5 @@ void AdvanceAttractor();
 void ResetAttractor();
 void StepOrbit();
 void RecordSample();
+void UpdateCredit(long double q);
 std::uint64_t ReadTimeStampCounter();

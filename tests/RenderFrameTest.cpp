@@ -1,0 +1,148 @@
+// Frame composer and point plotter: the start-up frame, the angles, the
+// blending rules of a tap, the age count, and rings of hostile samples.
+#include <cmath>
+#include <limits>
+#include <random>
+#include <utility>
+
+#include "Caption.h"
+#include "CoreFixture.h"
+#include "RenderFrame.h"
+
+namespace {
+
+using RenderFrameTest = CoreTest;
+
+TEST_F(RenderFrameTest, AllZeroRingDrawsABlueSpotAtTheCentre)
+{
+    counterSequence = {true, 0x12345678, 0};
+    timeValue = 3;
+    RenderFrame();
+    for (int y = 0; y < FrameHeight; ++y)
+        for (int x = 0; x < FrameWidth; ++x) {
+            const bool spot = (x == 160 || x == 161) && (y == 120 || y == 121);
+            EXPECT_EQ(Pixel(x, y), spot ? 0xA00000A0u : 0u) << "at (" << x << ", " << y << ")";
+        }
+    EXPECT_EQ(attractor.age, -3);
+}
+
+TEST_F(RenderFrameTest, TimeZeroGivesUnitAngles)
+{
+    const FrameAngles angles = ComputeFrameAngles(0);
+    EXPECT_EQ(angles.s1, 0.0f);
+    EXPECT_EQ(angles.s2, 0.0f);
+    EXPECT_EQ(angles.c1, 1.0f);
+    EXPECT_EQ(angles.c2, 1.0f);
+    // With unit angles the newest sample gives the column, the middle one the
+    // row and the oldest the depth: a point at depth 0 has shade 160.
+    sampleRing.samples[98] = 0.0f;     // q3, depth
+    sampleRing.samples[99] = -0.25f;   // q1, row
+    sampleRing.samples[100] = 0.125f;  // q2, column
+    sampleRing.colourIndices[97] = 256;  // red of point 100
+    sampleRing.colourIndices[96] = 0;    // green
+    PlotPoints(angles);
+    // Point 100 = 0b1100100: taps at (+0,+0), (+1,+0), (+0,+1).
+    const int row = 120 - 40, col = 160 + 20;
+    for (const auto& [x, y] : {std::pair{col, row}, std::pair{col + 1, row}, std::pair{col, row + 1}})
+        EXPECT_EQ(Pixel(x, y), 0x28050003u) << "at (" << x << ", " << y << ")";
+    EXPECT_EQ(Pixel(col + 1, row + 1), 0u);
+}
+
+TEST_F(RenderFrameTest, PlotTapBlendsTowardShadeAndColour)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t before;
+        std::uint32_t shade;
+        std::int32_t red, green;
+        std::uint32_t after;
+    };
+    const Case cases[] = {
+        {"black to blue", 0x00000000, 160, 0, 0, 0x28000005},
+        {"black to red and green", 0x00000000, 160, 256, 256, 0x28050500},
+        {"refused at shade + 8", 0x6810101F, 96, 256, 0, 0x6810101F},
+        {"shade + 7 lowers intensity by one", 0x6710101F, 96, 256, 0, 0x66131020},
+        {"shade 0 keeps colours", 0x0705F0FF, 0, 256, 256, 0x0605F0FF},
+        {"colour bytes never fall", 0x00F0F0F0, 200, 0, 0, 0x32F0F0F0},
+        {"shade 256 wraps intensity 255", 0xFF000000, 256, 128, 128, 0x00040404},
+        {"target 256 wraps a byte of 255", 0x00FFFFFF, 256, 256, 256, 0x400000FF},
+    };
+    for (const Case& c : cases) {
+        frameBuffer[77] = c.before;
+        PlotTap(77, c.shade, c.red, c.green);
+        EXPECT_EQ(frameBuffer[77], c.after) << c.name << ": " << std::hex << frameBuffer[77];
+    }
+}
+
+TEST_F(RenderFrameTest, AgeEndsALifetimeAfter255)
+{
+    attractor.resetPending = 0;
+    attractor.tries = 9;
+    attractor.age = 254;
+    CountFrameIntoAge();
+    EXPECT_EQ(attractor.resetPending, 0);
+    EXPECT_EQ(attractor.tries, 9);
+    CountFrameIntoAge();
+    EXPECT_EQ(attractor.age, 256);
+    EXPECT_EQ(attractor.resetPending, 1);
+    EXPECT_EQ(attractor.tries, 0);
+}
+
+// Rings of random, huge and non-finite samples must plot only inside the
+// picture; the fixture's guard words and the sanitizers check that.
+TEST_F(RenderFrameTest, HostileRingsStayInsideThePicture)
+{
+    const float hostile[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, -0.9999f,
+                             std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min()};
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> pick(0, 3);
+    std::uniform_real_distribution<float> uniform(-3, 3);
+    std::uniform_int_distribution<std::int32_t> anyColour(std::numeric_limits<std::int32_t>::min());
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < RingSize; ++i) {
+            const int kind = pick(random);
+            sampleRing.samples[i] = kind == 0 ? hostile[random() % std::size(hostile)] : uniform(random);
+            sampleRing.colourIndices[i] = round % 2 == 0 ? static_cast<std::int32_t>(random() % 257) : anyColour(random);
+        }
+        FillPicture(static_cast<std::uint32_t>(random()));
+        PlotPoints(ComputeFrameAngles(static_cast<float>(round * 1000.5)));
+    }
+}
+
+TEST_F(RenderFrameTest, NonFiniteSamplesLandAtTheCornerWithShadeZero)
+{
+    for (int i = 0; i < RingSize; ++i)
+        sampleRing.samples[i] = std::numeric_limits<float>::quiet_NaN();
+    FillPicture(0x05102030);
+    PlotPoints(ComputeFrameAngles(0));
+    // Shade 0 leaves colours and lowers an intensity of 4 to 7 by one per tap.
+    EXPECT_LT(Pixel(0, 0) >> 24, 5u);
+    EXPECT_EQ(Pixel(0, 0) & 0xFFFFFFu, 0x102030u);
+    EXPECT_EQ(Pixel(5, 5), 0x05102030u);
+}
+
+TEST(CaptionTest, ShortAndLongForms)
+{
+    struct Case {
+        std::int32_t tries, seed;
+        float low, high;
+        std::int32_t age;
+        const char* text;
+    };
+    const Case cases[] = {
+        {3, 42, 0, 0, -2, "#3 [0000002A]"},
+        {3, 42, 0, 0, 0, "#3 [0000002A]"},
+        {3, 42, -1.25f, 2.5f, 17, "#3 [0000002A] (-1.250 ~ 2.500) 17"},
+        {0, -5, -0.05f, 2.372f, 256, "#0 [FFFFFFFB] (-0.050 ~ 2.372) 256"},
+        {-2147483647 - 1, -2147483647 - 1, -1e6f, 1e6f, 2147483647,
+         "#-2147483648 [80000000] (-1000000.000 ~ 1000000.000) 2147483647"},
+    };
+    for (const Case& c : cases) {
+        char text[CaptionSize];
+        FormatCaption(text, sizeof text, c.tries, c.seed, c.low, c.high, c.age);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
+}  // namespace

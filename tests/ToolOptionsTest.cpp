@@ -1,0 +1,59 @@
+// The render tool's option values: what is accepted and how it is read.
+#include <gtest/gtest.h>
+
+#include "Options.h"
+
+namespace {
+
+RenderOptions Parse(std::vector<std::string> args)
+{
+    std::string error;
+    const auto options = ParseRenderOptions(args, error);
+    EXPECT_TRUE(options.has_value()) << error;
+    return options.value_or(RenderOptions{});
+}
+
+TEST(ToolOptionsTest, DefaultsAreTheZeroFrequencyClock)
+{
+    const RenderOptions options = Parse({});
+    EXPECT_EQ(options.frames, 300);
+    EXPECT_FALSE(options.counterGiven);
+    EXPECT_EQ(options.timeStart, 0.0f);
+    EXPECT_EQ(options.timeStep, 3.0f);
+    EXPECT_EQ(options.hashes, HashMode::None);
+    EXPECT_EQ(options.scale, 1);
+}
+
+TEST(ToolOptionsTest, ValuesAreReadExactly)
+{
+    const RenderOptions options =
+        Parse({"--counter", "0xFFFFFFFFFFFFFFFF:18446744073709551615", "--time-start=-2.5e3", "--time-step",
+               "1.1666666", "--frames", "7", "--final", "--scale", "8"});
+    EXPECT_EQ(options.counterStart, 0xFFFFFFFFFFFFFFFFull);
+    EXPECT_EQ(options.counterStep, 0xFFFFFFFFFFFFFFFFull);
+    EXPECT_EQ(options.timeStart, -2500.0f);
+    EXPECT_EQ(options.timeStep, 1.1666666f);
+    EXPECT_EQ(options.frames, 7);
+    EXPECT_EQ(options.hashes, HashMode::FinalFrame);
+    EXPECT_EQ(options.scale, 8);
+    EXPECT_EQ(Parse({"--counter", "42"}).counterStep, 0u);
+}
+
+TEST(ToolOptionsTest, BadValuesNameTheOption)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--frames", "0"},          {"--frames", "12x"},          {"--frames"},
+        {"--counter", "-1"},        {"--counter", "0x"},          {"--counter", "1:"},
+        {"--counter", "0x1g"},      {"--counter", "18446744073709551616"},
+        {"--time-step", "fast"},    {"--time-step", "nan"},       {"--time-start", " 1"},
+        {"--scale", "9"},           {"--scale", "0"},             {"--bogus"},
+        {"--hashes", "--final"},    {"--hashes=yes"},
+    };
+    for (const auto& args : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseRenderOptions(args, error).has_value()) << args[0];
+        EXPECT_NE(error.find(args[0].substr(0, args[0].find('='))), std::string::npos) << error;
+    }
+}
+
+}  // namespace

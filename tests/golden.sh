@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs the render tool with one reference command line and requires its
+# output to match the reference file line for line.
+#   golden.sh TOOL EXPECTED [fma|nofma|win32] -- ARGS...
+# fma runs only where the processor has FMA and AVX2 (exit 77: skipped);
+# nofma forces the platform sine's other variant, so it runs everywhere.
+set -u
+tool=$1 expected=$2 variant=$3
+shift 4
+case $variant in
+  fma)
+    if ! grep -qw fma /proc/cpuinfo || ! grep -qw avx2 /proc/cpuinfo; then
+      echo "this processor lacks FMA or AVX2: skipped"; exit 77
+    fi ;;
+  nofma) export GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA,-AVX2 ;;
+esac
+actual=$(mktemp)
+trap 'rm -f "$actual"' EXIT
+"$tool" "$@" | tr -d '\r' > "$actual"
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ]; then
+  echo "render tool exited with $status"; exit 1
+fi
+if ! cmp -s "$actual" "$expected"; then
+  echo "first differing lines (expected, then actual):"
+  diff "$expected" "$actual" | head -n 8
+  exit 1
+fi
+echo "$(wc -l < "$expected") frames match $expected"
