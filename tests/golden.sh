@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs the render tool with one reference command line and requires its
-# output to match the reference file line for line.
-#   golden.sh TOOL EXPECTED [fma|nofma|win32] -- ARGS...
+# output to match the reference file line for line (line-end \r stripped).
+#   golden.sh EXPECTED fma|nofma|win32 -- COMMAND...
 # fma runs only where the processor has FMA and AVX2 (exit 77: skipped);
 # nofma forces the platform sine's other variant, so it runs everywhere.
 set -u
-tool=$1 expected=$2 variant=$3
-shift 4
+expected=$1 variant=$2
+shift 3
 case $variant in
   fma)
     if ! grep -qw fma /proc/cpuinfo || ! grep -qw avx2 /proc/cpuinfo; then
@@ -16,7 +16,7 @@ case $variant in
 esac
 actual=$(mktemp)
 trap 'rm -f "$actual"' EXIT
-"$tool" "$@" | tr -d '\r' > "$actual"
+"$@" | tr -d '\r' > "$actual"
 status=${PIPESTATUS[0]}
 if [ "$status" -ne 0 ]; then
   echo "render tool exited with $status"; exit 1

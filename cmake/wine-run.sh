@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs a Windows program under 32-bit Wine, in a private prefix beside the
+# build (created on first use, one creator at a time).
+set -eu
+: "${SINECLOUD_WINEPREFIX:?set by the build: where the private prefix lives}"
+export WINEPREFIX=$SINECLOUD_WINEPREFIX WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      DISPLAY= wineboot --init > /dev/null 2>&1 || true
+      wineserver -w
+    fi
+  ) 9> "$WINEPREFIX.lock"
+fi
+exec wine "$@"
