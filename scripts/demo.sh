@@ -3,7 +3,7 @@
 # frames of a sinecloud attractor to a PNG.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh core
 cmake --preset native > /dev/null
 cmake --build --preset native -j "$(nproc)"
 mkdir -p out

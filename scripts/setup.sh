@@ -1,27 +1,93 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and nothing
 # that is already there. Safe to run again; uses sudo when not root.
+#   setup.sh [core|all]   core: the native build; all: also the Windows cross
+#                         build with Wine, and the X11 tests (default)
 set -euo pipefail
+cd "$(dirname "$0")/.."
+what=${1:-all}
 
-packages=(
-  cmake make g++ pkg-config
-  libgtest-dev libbenchmark-dev libpng-dev
-)
+core=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev)
+windows=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 dpkg-dev bzip2
+         xvfb xdotool x11-utils imagemagick)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-missing=()
-for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$package")
-done
+installed() {
+  [ "$(dpkg-query -W -f='${Status}' "$1" 2> /dev/null)" = "install ok installed" ]
+}
 
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "setup: all packages present"
-  exit 0
+updated=false
+apt_update() {
+  $updated || as_root apt-get update -q
+  updated=true
+}
+
+install_missing() {
+  local missing=() package
+  for package in "$@"; do installed "$package" || missing+=("$package"); done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "setup: installing ${missing[*]}"
+  apt_update
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Source packages need a deb-src entry; it is derived from the machine's own
+# binary entry for its release, so it uses the same mirror.
+ensure_deb_src() {
+  local suite uri signed=""
+  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  if grep -rqsE "^(deb-src\s|Types:.*deb-src)" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    return 0
+  fi
+  # A deb822 stanza: its URI and keyring, which the new entry must repeat.
+  read -r uri signed < <(awk -v suite="$suite" '
+      /^$/ { if (found) exit; types = uris = keys = "" }
+      /^Types:/ { types = $0 } /^URIs:/ { uris = $2 } /^Signed-By:/ { keys = $2 }
+      /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite) found = 1 }
+      END { if (found && types ~ /deb/) print uris, keys }
+    ' /etc/apt/sources.list.d/*.sources 2> /dev/null) || true
+  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+    uri=$(awk -v suite="$suite" '$1 == "deb" && $3 == suite { print $2; exit }' /etc/apt/sources.list)
+  fi
+  [ -n "$uri" ] || { echo "setup: no apt entry for $suite to derive a deb-src entry from"; exit 1; }
+  echo "setup: adding a deb-src entry for $suite"
+  {
+    printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\n' "$uri" "$suite"
+    if [ -n "$signed" ]; then printf 'Signed-By: %s\n' "$signed"; fi
+  } | as_root tee /etc/apt/sources.list.d/sinecloud-deb-src.sources > /dev/null
+  updated=false
+}
+
+# Debian's libscrnsave.a is an empty archive in bookworm and trixie; the
+# saver then builds the library from Debian's own mingw-w64 source package.
+fetch_scrnsave_source() {
+  local archive=/usr/i686-w64-mingw32/lib/libscrnsave.a target=build/deps/scrnsave.c scratch tarball
+  if i686-w64-mingw32-nm "$archive" 2> /dev/null | grep -q ' T _WinMain@16'; then return 0; fi
+  [ -s "$target" ] && return 0
+  ensure_deb_src
+  apt_update
+  scratch=$(mktemp -d)
+  (cd "$scratch" && apt-get source --download-only -q mingw-w64 > /dev/null 2>&1) ||
+    { rm -rf "$scratch"; echo "setup: apt-get source mingw-w64 failed"; exit 1; }
+  mkdir -p build/deps
+  tarball=$(find "$scratch" -maxdepth 1 -name 'mingw-w64_*.orig.tar.*' ! -name '*.asc' | head -n 1)
+  tar -xf "$tarball" -C "$scratch" --wildcards '*/mingw-w64-crt/libsrc/scrnsave.c'
+  cp "$scratch"/*/mingw-w64-crt/libsrc/scrnsave.c "$target"
+  rm -rf "$scratch"
+  echo "setup: fetched $target from Debian's mingw-w64 source package"
+}
+
+install_missing "${core[@]}"
+if [ "$what" = all ]; then
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "setup: adding the i386 architecture for 32-bit Wine"
+    as_root dpkg --add-architecture i386
+    updated=false
+  fi
+  install_missing "${windows[@]}"
+  fetch_scrnsave_source
 fi
-echo "setup: installing ${missing[*]}"
-as_root apt-get update -q
-as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+echo "setup: ready ($what)"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Install what is missing, build, and run every test: the native build, then
-# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Install what is missing, build, and run every test: the native build, the
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# 32-bit Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh all
 jobs=$(nproc)
-for preset in native sanitize; do
+for preset in native sanitize windows; do
   echo "== $preset build"
   cmake --preset "$preset" > /dev/null
   cmake --build --preset "$preset" -j "$jobs"

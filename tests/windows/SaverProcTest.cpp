@@ -1,0 +1,117 @@
+// The saver window procedure inside a real (Wine) window: the refused window
+// when the bitmap cannot be made, one painted frame, the forwarding of every
+// other message, and the two configuration hooks.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <scrnsave.h>
+
+#include <cstring>
+
+#include "Attractor.h"
+#include "FrameBuffer.h"
+#include "Saver.h"
+
+namespace {
+
+struct Forwarded {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    int count;
+};
+Forwarded forwarded;
+
+constexpr LRESULT ForwardedResult = 0x5A5A1234;
+constexpr UINT ProbeMessage = WM_APP + 17;
+
+HBITMAP WINAPI FailingBitmap(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD)
+{
+    return nullptr;
+}
+
+HWND CreateSaverWindow()
+{
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = ScreenSaverProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "SaverProcTest";
+    RegisterClassA(&windowClass);
+    return CreateWindowA("SaverProcTest", "SCREENSAVER", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                         windowClass.hInstance, nullptr);
+}
+
+class SaverProcTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        attractor = AttractorAtLoad;
+        counterSequence = {true, 0xDEADBEEF, 0};
+        frameBuffer = nullptr;
+        timeValue = 0;
+        saverState = {nullptr, CreateDIBSection};
+        forwarded = {};
+    }
+};
+
+TEST_F(SaverProcTest, RefusesTheWindowWhenTheBitmapCannotBeMade)
+{
+    saverState.createBitmap = FailingBitmap;
+    HWND window = CreateSaverWindow();
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(frameBuffer, nullptr);
+    EXPECT_EQ(attractor.tries, 0) << "no frame was drawn";
+}
+
+TEST_F(SaverProcTest, PaintsOneFramePerPaintMessage)
+{
+    HWND window = CreateSaverWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(frameBuffer, nullptr);
+    EXPECT_NE(saverState.memoryDC, nullptr);
+    EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE)) << "creation invalidates the window";
+    EXPECT_EQ(ScreenSaverProc(window, WM_PAINT, 0, 0), 0);
+    EXPECT_EQ(attractor.age, -3);
+    char caption[128];
+    GetWindowTextA(window, caption, sizeof caption);
+    EXPECT_STREQ(caption, "#1 [DEADBEEF]");
+    EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE)) << "each frame invalidates the window again";
+    // The start-up frame's blue spot at the centre of the picture.
+    EXPECT_EQ(frameBuffer[120 * FrameWidth + 160], 0xA00000A0u);
+    EXPECT_GT(timeValue, 0.0f);
+    DestroyWindow(window);
+    MSG message;
+    EXPECT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "destruction posts the quit";
+    EXPECT_EQ(message.wParam, 0u);
+}
+
+TEST_F(SaverProcTest, ForwardsEveryOtherMessageUnchanged)
+{
+    EXPECT_EQ(ScreenSaverProc(nullptr, ProbeMessage, 0xAB, 0xCD), ForwardedResult);
+    EXPECT_EQ(forwarded.message, ProbeMessage);
+    EXPECT_EQ(forwarded.wParam, 0xABu);
+    EXPECT_EQ(forwarded.lParam, 0xCD);
+    EXPECT_EQ(ScreenSaverProc(nullptr, WM_SETCURSOR, 1, 2), ForwardedResult);
+    EXPECT_EQ(forwarded.count, 2);
+}
+
+TEST_F(SaverProcTest, ConfigurationHooks)
+{
+    EXPECT_TRUE(RegisterDialogClasses(GetModuleHandleA(nullptr)));
+    for (const UINT message : {UINT{WM_INITDIALOG}, UINT{WM_CLOSE}, UINT{WM_PAINT}})
+        EXPECT_FALSE(ScreenSaverConfigureDialog(nullptr, message, 0, 0));
+    EXPECT_FALSE(ScreenSaverConfigureDialog(nullptr, WM_COMMAND, 1234, 0)) << "other commands are not handled";
+}
+
+}  // namespace
+
+// Stands in for libscrnsave's default processing, recording what reaches it.
+LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == ProbeMessage || message == WM_SETCURSOR) {
+        forwarded = {message, wParam, lParam, forwarded.count + 1};
+        return ForwardedResult;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
