@@ -1,5 +1,5 @@
-// The saver's frame clock as a plain function, so that its arithmetic can be
-// checked on any platform: the counter's absolute reading in 1/70 s.
+// The front ends' frame clock as a plain function, so that its arithmetic can
+// be checked on any platform: a counter's absolute reading in 1/70 s.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,50 @@
+// The X11 program's options, XScreenSaver style.
+#include <gtest/gtest.h>
+
+#include "HackOptions.h"
+
+namespace {
+
+TEST(HackOptionsTest, ModesDelayAndDoubleDashes)
+{
+    struct Case {
+        std::vector<std::string> args;
+        WindowMode mode;
+        std::uint64_t id;
+        long delay;
+        bool fps;
+    };
+    const Case cases[] = {
+        {{}, WindowMode::Own, 0, 33333, false},
+        {{"-window"}, WindowMode::Own, 0, 33333, false},
+        {{"-root", "-delay", "0"}, WindowMode::Root, 0, 0, false},
+        {{"--root", "--fps"}, WindowMode::Root, 0, 33333, true},
+        {{"-window-id", "0x1e00007"}, WindowMode::Given, 0x1e00007, 33333, false},
+        {{"--window-id", "31457287", "-delay", "10000"}, WindowMode::Given, 31457287, 10000, false},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto options = ParseHackOptions(c.args, error);
+        ASSERT_TRUE(options.has_value()) << error;
+        EXPECT_EQ(options->mode, c.mode);
+        EXPECT_EQ(options->windowId, c.id);
+        EXPECT_EQ(options->delayMicroseconds, c.delay);
+        EXPECT_EQ(options->showFps, c.fps);
+    }
+}
+
+TEST(HackOptionsTest, BadOptionsNameThemselves)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"-delay", "abc"}, {"-delay", "-5"}, {"-delay", "12ms"}, {"-delay"},
+        {"-window-id", "xyz"}, {"-window-id", "0x"}, {"-window-id", "0"}, {"-window-id"},
+        {"-bogus"},
+    };
+    for (const auto& args : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseHackOptions(args, error).has_value()) << args[0];
+        EXPECT_NE(error.find(args[0]), std::string::npos) << error;
+    }
+}
+
+}  // namespace

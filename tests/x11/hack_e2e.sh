@@ -1,0 +1,220 @@
+#!/usr/bin/env bash
+# sinecloud for X11 as people run it, on the private Xvfb display that
+# with-xvfb.sh started: in its own window, in a given window, on
+# $XSCREENSAVER_WINDOW, started by the real XScreenSaver daemon, and with
+# bad input.
+#   hack_e2e.sh CASE SINECLOUD MAKE_WINDOW
+set -u
+case=$1 hack=$2 make_window=$3
+work=$(mktemp -d)
+chmod 755 "$work"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
+  wait 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL ($case): $*"; exit 1; }
+
+short='^#[0-9]+ \[[0-9A-F]{8}\]$'
+long='^#[0-9]+ \[[0-9A-F]{8}\] \(-?[0-9]+\.[0-9]{3} ~ -?[0-9]+\.[0-9]{3}\) [0-9]+$'
+
+# Starts sinecloud in the background; its exit code goes to $work/exit.
+start_hack() {
+  rm -f "$work/exit"
+  ( "$hack" "$@" > "$work/hack.log" 2>&1; echo $? > "$work/exit" ) &
+  pids+=($!)
+}
+
+hack_pid() { pgrep -n -f "^$hack( |$)"; }
+
+expect_exit_zero() {
+  local what=$1 tenths=$2
+  for _ in $(seq "$tenths"); do [ -f "$work/exit" ] && break; sleep 0.1; done
+  [ -f "$work/exit" ] || fail "$what: still running after $((tenths / 10)).$((tenths % 10)) s"
+  [ "$(cat "$work/exit")" = 0 ] || fail "$what: exit code $(cat "$work/exit"): $(cat "$work/hack.log")"
+  echo "$what: ended with exit code 0"
+}
+
+expect_running() {
+  sleep "$2"
+  [ -f "$work/exit" ] && fail "$1: the program ended (exit code $(cat "$work/exit"))"
+  echo "$1: still running"
+}
+
+wait_for_name() {
+  local pattern=$1 id
+  for _ in $(seq 300); do
+    id=$(xdotool search --name "$pattern" 2> /dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.02
+  done
+  return 1
+}
+
+size_of() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'; }
+
+# The window shows a picture in each of its four quadrants.
+expect_filled() {
+  local window=$1 what=$2 width height
+  read -r width height < <(size_of "$window")
+  import -window "$window" "$work/shot.png" 2> /dev/null || fail "$what: no screenshot"
+  for crop in "50%x50%+0+0" "50%x50%+$((width / 2))+0" "50%x50%+0+$((height / 2))" \
+              "50%x50%+$((width / 2))+$((height / 2))"; do
+    lit=$(convert "$work/shot.png" -crop "$crop" +repage -colorspace gray -threshold 6% -format '%[fx:mean]' info:)
+    awk -v lit="$lit" 'BEGIN { exit !(lit > 0.001) }' || fail "$what: quadrant $crop of ${width}x$height is black"
+  done
+  echo "$what: the picture fills the ${width}x$height window"
+}
+
+# Both caption forms appear, and the caption keeps changing.
+expect_captions() {
+  local window=$1 names
+  xprop -spy -id "$window" WM_NAME > "$work/names" 2> /dev/null &
+  pids+=($!)
+  for _ in $(seq 250); do
+    names=$(sed -n 's/^WM_NAME(STRING) = "\(.*\)"$/\1/p' "$work/names")
+    echo "$names" | grep -Eq "$short" && echo "$names" | grep -Eq "$long" &&
+      [ "$(echo "$names" | sort -u | wc -l)" -ge 10 ] && break
+    sleep 0.1
+  done
+  echo "$names" | grep -Eq "$short" || fail "no caption of the form '#N [XXXXXXXX]'"
+  echo "$names" | grep -Eq "$long" || fail "no caption with bounds and age"
+  [ "$(echo "$names" | sort -u | wc -l)" -ge 10 ] || fail "the caption hardly changes"
+  echo "captions: $(echo "$names" | grep -E "$short" | head -n 1) ... $(echo "$names" | grep -E "$long" | tail -n 1)"
+}
+
+make_test_window() {
+  "$make_window" "$1" "$2" > "$work/made" &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/made" ] && break; sleep 0.05; done
+  cat "$work/made"
+}
+
+case $case in
+  own-window)
+    start_hack
+    window=$(wait_for_name '^#') || fail "no window appeared"
+    read -r width height < <(size_of "$window")
+    [ "$width x $height" = "640 x 480" ] || fail "the window is $width x $height, not 640 x 480"
+    expect_captions "$window"
+    sleep 1
+    expect_filled "$window" "at start"
+    xdotool windowsize "$window" 300 500
+    sleep 1.5
+    read -r width height < <(size_of "$window")
+    [ "$width x $height" = "300 x 500" ] || fail "resize to 300 x 500 gave $width x $height"
+    expect_filled "$window" "after a resize"
+    xdotool windowfocus --sync "$window" 2> /dev/null
+    xdotool key q
+    expect_exit_zero "q" 30
+    ;;
+  window-id)
+    target=$(make_test_window 500 300)
+    [ -n "$target" ] || fail "the helper made no window"
+    start_hack -window-id "$target"
+    sleep 3
+    expect_filled "$target" "-window-id $target"
+    xdotool windowfocus --sync "$target" 2> /dev/null
+    xdotool key q Escape space
+    expect_running "after key presses" 1
+    kill -TERM "$(hack_pid)"
+    expect_exit_zero "SIGTERM" 10
+    ;;
+  root)
+    target=$(make_test_window 400 300)
+    [ -n "$target" ] || fail "the helper made no window"
+    XSCREENSAVER_WINDOW=$target start_hack -root
+    sleep 3
+    expect_filled "$target" "\$XSCREENSAVER_WINDOW=$target"
+    # Only the named window is drawn on: the root around it stays black.
+    lit=$(import -window root "$work/root.png" && convert "$work/root.png" -crop 200x100+500+450 +repage \
+          -colorspace gray -threshold 6% -format '%[fx:mean]' info:)
+    [ "$lit" = 0 ] || fail "the root window outside the named window was drawn on"
+    kill -TERM "$(hack_pid)"
+    expect_exit_zero "SIGTERM" 10
+    ;;
+  bad-input)
+    # environment | arguments | exit code | message
+    while IFS='|' read -r environment args code message; do
+      [ -z "$code" ] && continue
+      # shellcheck disable=SC2086
+      env $environment "$hack" $args > "$work/out" 2> "$work/err"
+      got=$?
+      [ "$got" = "$code" ] || fail "'$environment $args': exit $got, expected $code"
+      [ "$(wc -l < "$work/err")" = 1 ] || fail "'$environment $args': expected one line, got: $(cat "$work/err")"
+      grep -qF -- "$message" "$work/err" || fail "'$environment $args': message '$(cat "$work/err")' lacks '$message'"
+      echo "ok: $environment $args -> $code: $(cat "$work/err")"
+    done <<'TABLE'
+-u DISPLAY||1|DISPLAY is not set
+DISPLAY=:9999||1|cannot open display ':9999'
+|-window-id 0x1fffff0|1|window 0x1fffff0 does not exist
+|-window-id 12345|1|does not exist
+XSCREENSAVER_WINDOW=junk|-root|1|XSCREENSAVER_WINDOW: 'junk'
+XSCREENSAVER_WINDOW=0x1fffff0|-root|1|does not exist
+|-delay abc|2|-delay: 'abc'
+|-delay|2|-delay: missing value
+|-window-id xyz|2|-window-id: 'xyz'
+|-bogus|2|-bogus: unknown option
+TABLE
+    ;;
+  daemon)
+    command -v xscreensaver > /dev/null || fail "xscreensaver is not installed"
+    # The daemon refuses to run as root: it runs as an unprivileged user.
+    if [ "$(id -u)" -eq 0 ]; then
+      user=sinecloud-xss
+      id "$user" > /dev/null 2>&1 || useradd --create-home --shell /bin/sh "$user" ||
+        { echo "cannot create an unprivileged user: skipped"; exit 77; }
+      home=$(getent passwd "$user" | cut -d: -f6)
+      as_user() { runuser -u "$user" -- env HOME="$home" DISPLAY="$DISPLAY" "$@"; }
+    else
+      user=$(id -un)
+      home=$work/home
+      mkdir -p "$home"
+      as_user() { env HOME="$home" DISPLAY="$DISPLAY" "$@"; }
+    fi
+    # A copy the user can run wherever the build tree lives.
+    cp "$hack" "$work/sinecloud"
+    chmod 755 "$work/sinecloud"
+    cat > "$work/xscreensaver" <<SETTINGS
+mode:		one
+selected:	0
+timeout:	1:00:00
+lock:		False
+splash:		False
+fade:		False
+unfade:		False
+programs:	$work/sinecloud -root \\n
+SETTINGS
+    install -m 644 -o "$user" "$work/xscreensaver" "$home/.xscreensaver" 2> /dev/null ||
+      cp "$work/xscreensaver" "$home/.xscreensaver"
+    as_user xscreensaver -no-splash -verbose > "$work/daemon.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do as_user xscreensaver-command -version > /dev/null 2>&1 && break; sleep 0.1; done
+    as_user xscreensaver-command -activate > /dev/null 2>&1 || fail "xscreensaver-command -activate failed: $(cat "$work/daemon.log")"
+    pid=""
+    for _ in $(seq 150); do
+      pid=$(pgrep -u "$user" -n -f "^$work/sinecloud ") && break
+      sleep 0.1
+    done
+    [ -n "$pid" ] || fail "the daemon did not start sinecloud: $(tail -n 30 "$work/daemon.log")"
+    named=$(tr '\0' '\n' < "/proc/$pid/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')
+    [ -n "$named" ] || fail "sinecloud runs without \$XSCREENSAVER_WINDOW"
+    echo "the daemon started sinecloud (pid $pid) on its window $named"
+    sleep 3
+    expect_filled root "the blanked screen"
+    as_user xscreensaver-command -deactivate > /dev/null 2>&1
+    for _ in $(seq 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2> /dev/null; then
+      as_user xscreensaver-command -exit > /dev/null 2>&1
+      sleep 2
+      kill -0 "$pid" 2> /dev/null && fail "sinecloud still runs after -deactivate and -exit"
+      echo "xscreensaver-command -exit ended sinecloud"
+    else
+      echo "xscreensaver-command -deactivate ended sinecloud"
+    fi
+    as_user xscreensaver-command -exit > /dev/null 2>&1
+    ;;
+  *) fail "unknown case" ;;
+esac

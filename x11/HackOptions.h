@@ -1,0 +1,26 @@
+// Command line of the X11 program, in the XScreenSaver hacks' style.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class WindowMode { Own, Root, Given };
+
+struct HackOptions {
+    WindowMode mode = WindowMode::Own;
+    std::uint64_t windowId = 0;
+    long delayMicroseconds = 33333;
+    bool showFps = false;
+    bool help = false;
+};
+
+// Parses argv[1..]; a double dash works like a single one. On bad input
+// returns nothing and sets error to one line naming the option.
+std::optional<HackOptions> ParseHackOptions(const std::vector<std::string>& args, std::string& error);
+
+// A window id in hex ("0x...") or decimal, as XScreenSaver passes it.
+bool ParseWindowId(const std::string& text, std::uint64_t& id);
+
+extern const char* const HackUsage;

@@ -1,0 +1,53 @@
+// Pixel-repetition scaling: each destination pixel takes the source pixel
+// under its position, so the whole picture covers the whole window.
+#include "Stretch.h"
+
+#include "FrameBuffer.h"
+
+namespace {
+
+std::uint32_t Convert(std::uint32_t word, PixelLayout layout)
+{
+    // The intensity byte is the core's own; the window never shows it.
+    const std::uint32_t red = (word >> 16) & 255u;
+    const std::uint32_t green = (word >> 8) & 255u;
+    const std::uint32_t blue = word & 255u;
+    return (red << layout.redShift) | (green << layout.greenShift) | (blue << layout.blueShift) | layout.fixedBits;
+}
+
+}  // namespace
+
+void StretchPicture(const std::uint32_t* picture, std::uint32_t* destination, int width, int height,
+                    int strideWords, PixelLayout layout)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const bool standard = layout.redShift == 16 && layout.greenShift == 8 && layout.blueShift == 0;
+    int previousSource = -1;
+    for (int y = 0; y < height; ++y) {
+        const int sourceRow = static_cast<int>(static_cast<long long>(y) * FrameHeight / height);
+        std::uint32_t* out = destination + static_cast<std::ptrdiff_t>(y) * strideWords;
+        if (sourceRow == previousSource) {
+            // A repeated row is a copy of the one above.
+            const std::uint32_t* above = out - strideWords;
+            for (int x = 0; x < width; ++x)
+                out[x] = above[x];
+            continue;
+        }
+        previousSource = sourceRow;
+        const std::uint32_t* in = picture + sourceRow * FrameWidth;
+        // Column x takes source column x * 320 / width, stepped without a
+        // division: x * 320 == column * width + remainder throughout.
+        int column = 0;
+        int remainder = 0;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t word = in[column];
+            out[x] = standard ? (word & 0x00FFFFFFu) | layout.fixedBits : Convert(word, layout);
+            remainder += FrameWidth;
+            while (remainder >= width) {
+                remainder -= width;
+                ++column;
+            }
+        }
+    }
+}
