@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and nothing
 # that is already there. Safe to run again; uses sudo when not root.
-#   setup.sh [core|all]   core: the native build; all: also the Windows cross
-#                         build with Wine, and the X11 tests (default)
+#   setup.sh [core|all]   core: the native build; all: also what the tests
+#                         need, the Windows cross build with Wine (default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
 
-core=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev)
-windows=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 dpkg-dev bzip2
-         xvfb xdotool x11-utils imagemagick)
+core=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev libx11-dev libxext-dev)
+# The tests: the Windows cross build under Wine, and the X11 program on Xvfb
+# with the real XScreenSaver daemon.
+tests=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 dpkg-dev bzip2
+       xvfb xdotool x11-utils imagemagick xscreensaver)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -87,7 +89,7 @@ if [ "$what" = all ]; then
     as_root dpkg --add-architecture i386
     updated=false
   fi
-  install_missing "${windows[@]}"
+  install_missing "${tests[@]}"
   fetch_scrnsave_source
 fi
 echo "setup: ready ($what)"

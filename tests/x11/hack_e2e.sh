@@ -53,7 +53,10 @@ wait_for_name() {
   return 1
 }
 
-size_of() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'; }
+size_of() {
+  if [ "$1" = root ]; then set -- -root; else set -- -id "$1"; fi
+  xwininfo "$@" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'
+}
 
 # The window shows a picture in each of its four quadrants.
 expect_filled() {
