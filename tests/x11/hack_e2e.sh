@@ -23,11 +23,19 @@ long='^#[0-9]+ \[[0-9A-F]{8}\] \(-?[0-9]+\.[0-9]{3} ~ -?[0-9]+\.[0-9]{3}\) [0-9]
 # Starts sinecloud in the background; its exit code goes to $work/exit.
 start_hack() {
   rm -f "$work/exit"
-  ( "$hack" "$@" > "$work/hack.log" 2>&1; echo $? > "$work/exit" ) &
+  rm -f "$work/pid"
+  (
+    "$hack" "$@" > "$work/hack.log" 2>&1 &
+    echo $! > "$work/pid"
+    wait $!
+    echo $? > "$work/exit"
+  ) &
   pids+=($!)
+  for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.02; done
+  pids+=("$(cat "$work/pid")")
 }
 
-hack_pid() { pgrep -n -f "^$hack( |$)"; }
+hack_pid() { cat "$work/pid"; }
 
 expect_exit_zero() {
   local what=$1 tenths=$2
