@@ -17,3 +17,24 @@ constexpr std::int32_t TruncateToInt32(long double value)
         return 0;
     return static_cast<std::int32_t>(value);
 }
+
+// The same result as TruncateToInt32 without the x87 control-word round trip
+// that a truncating conversion of long double costs. d = double(v) rounds to
+// nearest; rounding is monotonic and every integer in range is a double, so
+// d lands on the far side of no integer: trunc(d) == trunc(v) unless d is
+// itself an integer that v is not (then v may lie just below or above it,
+// and the exact conversion decides). Outside the range the same holds for
+// the two bounds, which are integers too.
+inline std::int32_t TruncateToInt32Fast(long double value)
+{
+    const double rounded = static_cast<double>(value);
+    if (rounded > -2147483649.0 && rounded < 2147483648.0) {
+        const auto whole = static_cast<std::int32_t>(rounded);
+        if (static_cast<double>(whole) == rounded && static_cast<long double>(rounded) != value)
+            return TruncateToInt32(value);
+        return whole;
+    }
+    if (rounded == -2147483649.0 || rounded == 2147483648.0)
+        return TruncateToInt32(value);
+    return 0;  // NaN, infinite, or beyond a bound by more than rounding moves
+}

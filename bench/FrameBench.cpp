@@ -1,6 +1,10 @@
-// Per-frame cost of RenderFrame and of each of its stages, on an attractor
-// that is running (recording samples) rather than on the start-up ring.
+// Per-frame cost of RenderFrame and of each of its stages on an attractor
+// that is running (recording samples), each beside its straightforward form,
+// with the ratio of the two measured in the same run.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include "Attractor.h"
 #include "FrameBuffer.h"
@@ -18,58 +22,89 @@ void StartRunningAttractor()
     sampleRing = {};
     counterSequence = {true, 0xDEADBEEF, 0x9E3779B97F4A7C15ull};
     frameBuffer = pixels;
+    std::fill(std::begin(pixels), std::end(pixels), 0u);
     timeValue = 1000000;
     for (int frame = 0; frame < 20; ++frame) {
         timeValue += 1.1666666f;
-        RenderFrame();
+        RenderFrameReference();
     }
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Runs the straightforward and the fast form of a stage alternately, one
+// frame each per iteration, and keeps the fastest frame of each: on a shared,
+// noisy machine the minimum is what the code costs, and alternating puts both
+// forms under the same conditions.
+template <class Reference, class Fast>
+void Compare(benchmark::State& state, Reference reference, Fast fast)
+{
+    StartRunningAttractor();
+    double best[2] = {1e30, 1e30};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        reference();
+        const auto middle = Clock::now();
+        fast();
+        const auto end = Clock::now();
+        best[0] = std::min(best[0], std::chrono::duration<double, std::micro>(middle - start).count());
+        best[1] = std::min(best[1], std::chrono::duration<double, std::micro>(end - middle).count());
+        benchmark::DoNotOptimize(pixels[0]);
+    }
+    state.counters["reference_us"] = best[0];
+    state.counters["fast_us"] = best[1];
+    state.counters["ratio"] = best[0] / best[1];
 }
 
 void BM_RenderFrame(benchmark::State& state)
 {
-    StartRunningAttractor();
-    for (auto _ : state) {
-        timeValue += 1.1666666f;
-        RenderFrame();
-        benchmark::DoNotOptimize(pixels[0]);
-    }
+    const auto step = [](void (*render)()) {
+        return [render] {
+            timeValue += 1.1666666f;
+            render();
+        };
+    };
+    Compare(state, step(RenderFrameReference), step(RenderFrame));
 }
 
 void BM_TrailEffects(benchmark::State& state)
 {
-    StartRunningAttractor();
-    const FrameAngles angles = ComputeFrameAngles(timeValue);
-    for (auto _ : state) {
-        ApplyTrailEffects(angles.s1, angles.s2);
-        benchmark::DoNotOptimize(pixels[0]);
-    }
+    const auto trail = [](void (*effects)(float, float)) {
+        return [effects] {
+            const FrameAngles angles = ComputeFrameAngles(timeValue);
+            effects(angles.s1, angles.s2);
+        };
+    };
+    Compare(state, trail(ApplyTrailEffectsReference), trail(ApplyTrailEffects));
 }
 
+// The generator has one form: its cost is the platform's sine, on which
+// every rounding step depends. Both columns run it.
 void BM_AdvanceAttractor(benchmark::State& state)
 {
-    StartRunningAttractor();
-    for (auto _ : state) {
+    const auto advance = [] {
         AdvanceAttractor();
         CountFrameIntoAge();
-        benchmark::DoNotOptimize(sampleRing.samples[0]);
-    }
+    };
+    Compare(state, advance, advance);
 }
 
 void BM_ProjectAndPlot(benchmark::State& state)
 {
-    StartRunningAttractor();
-    for (auto _ : state) {
-        timeValue += 1.1666666f;
-        PlotPoints(ComputeFrameAngles(timeValue));
-        benchmark::DoNotOptimize(pixels[0]);
-    }
+    const auto plot = [](void (*points)(const FrameAngles&)) {
+        return [points] {
+            timeValue += 1.1666666f;
+            points(ComputeFrameAngles(timeValue));
+        };
+    };
+    Compare(state, plot(PlotPointsReference), plot(PlotPoints));
 }
 
 }  // namespace
 
-BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TrailEffects)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AdvanceAttractor)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProjectAndPlot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TrailEffects)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AdvanceAttractor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ProjectAndPlot)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();

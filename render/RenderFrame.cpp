@@ -2,10 +2,14 @@
 // samples, projects it in perspective and blends it into three pixels.
 #include "RenderFrame.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cmath>
 
 #include "Attractor.h"
 #include "FrameBuffer.h"
+#include "Projection.h"
 #include "TrailEffects.h"
 
 std::uint32_t* frameBuffer = nullptr;
@@ -15,80 +19,65 @@ namespace {
 
 constexpr long double AnglePerTime = 0.0026041666666666665;  // 1/384
 constexpr long double SecondAngleRatio = 1.4426950408889634;  // log2 e
-constexpr long double DepthToShade = 0.57735027;
-constexpr float ShadeScale = 192;
-constexpr float ShadeAtCentre = 160;
-constexpr float FocalFactor = 160;
-constexpr float CentreColumn = 160;
-constexpr float CentreRow = 120;
-constexpr int LastBaseRow = FrameHeight - 2;
-constexpr int LastBaseColumn = FrameWidth - 2;
-constexpr int FirstPoint = 4;
 constexpr int LastAge = 255;
 
-std::uint32_t ByteOf(std::uint32_t word, int index) { return (word >> (8 * index)) & 255u; }
-
-// A byte store keeps the low 8 bits of the value.
-std::uint32_t WithByte(std::uint32_t word, int index, std::uint32_t value)
+// The colour targets of a point in 16-bit lanes (blue, green, red, and an
+// unused lane for intensity), as PlotTap computes them.
+__m128i ColourTargets(std::uint32_t shade, std::int32_t red, std::int32_t green)
 {
-    const int shift = 8 * index;
-    return (word & ~(255u << shift)) | ((value & 255u) << shift);
-}
-
-// Projects point i and plots its taps unless it falls outside the picture.
-void PlotPoint(int i, const FrameAngles& f)
-{
-    const float* z = sampleRing.samples;
-    const std::int32_t* colour = sampleRing.colourIndices;
-    const float q1 = z[i - 1];
-    const float q2 = z[i];
-    const float q3 = z[i - 2];
-    // Products of two floats are exact in extended; each sum rounds once.
-    const long double t = static_cast<long double>(f.s1) * q1 + static_cast<long double>(f.c1) * q2;
-    const long double y = static_cast<long double>(f.c1) * q1 - static_cast<long double>(f.s1) * q2;
-    const long double x = f.c2 * t + f.s2 * static_cast<long double>(q3);
-    const long double u = f.c2 * static_cast<long double>(q3) - f.s2 * t;
-    const float scale = static_cast<float>(FocalFactor / (u + 1));
-
-    const std::int32_t row = TruncateToInt32(y * scale + CentreRow);
-    if (row < 0 || row > LastBaseRow)
-        return;
-    const std::int32_t col = TruncateToInt32(x * scale + CentreColumn);
-    if (col < 0 || col > LastBaseColumn)
-        return;
-    const auto shade = static_cast<std::uint32_t>(TruncateToInt32(ShadeAtCentre - (u * DepthToShade) * ShadeScale));
-
-    const auto base = static_cast<std::uint32_t>(row * FrameWidth + col);
-    const auto bits = static_cast<std::uint32_t>(i);
-    for (int tap = 0; tap < 3; ++tap) {
-        const std::uint32_t dx = (bits >> (2 * tap)) & 1u;
-        const std::uint32_t dy = (bits >> (2 * tap + 1)) & 1u;
-        PlotTap(base + dx + FrameWidth * dy, shade, colour[i - 3], colour[i - 4]);
-    }
-}
-
-}  // namespace
-
-void PlotTap(std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green)
-{
-    std::uint32_t word = frameBuffer[pixel];
-    const std::uint32_t intensity = ByteOf(word, 3);
-    const std::uint32_t n = (shade + 3 * intensity + 3) >> 2;
-    if (intensity >= n + 2)
-        return;
-    word = WithByte(word, 3, n);
     const std::uint32_t r = (shade * static_cast<std::uint32_t>(red)) >> 8;
     const std::uint32_t g = (shade * static_cast<std::uint32_t>(green)) >> 8;
     const std::uint32_t b = (2 * shade - r - g) >> 1;
-    const std::uint32_t targets[3] = {b, g, r};
-    for (int index = 0; index < 3; ++index) {
-        const std::uint32_t old = ByteOf(word, index);
-        const std::uint32_t v = (targets[index] + 31 * old + 31) >> 5;
-        if (old < v)
-            word = WithByte(word, index, v);
-    }
-    frameBuffer[pixel] = word;
+    return _mm_setr_epi16(static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0, 0, 0, 0, 0);
 }
+
+// PlotTap on a whole word, for shades up to 256 and colour indices 0 to 256.
+// Each colour byte becomes v = (target + 31 old + 31) >> 5 if that is above
+// it; v is at most 256, so max(old, v) with its low 8 bits kept is the rule.
+// Lanes hold at most 31 * 255 + 256 + 31 < 2^15, so 16-bit lanes suffice.
+void BlendTap(std::uint32_t* pixel, std::uint32_t shade, __m128i targets)
+{
+    const std::uint32_t word = *pixel;
+    const std::uint32_t intensity = word >> 24;
+    const std::uint32_t n = (shade + 3 * intensity + 3) >> 2;
+    const __m128i old = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), _mm_setzero_si128());
+    const __m128i weighted = _mm_sub_epi16(_mm_slli_epi16(old, 5), old);
+    const __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(weighted, targets), _mm_set1_epi16(31)), 5);
+    const __m128i kept = _mm_and_si128(_mm_max_epi16(old, v), _mm_set1_epi16(0xFF));
+    const auto colours = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(kept, kept))) & 0x00FFFFFFu;
+    // A refused tap writes the word back unchanged: a select, not a branch
+    // that the colours of the picture would make unpredictable.
+    *pixel = intensity >= n + 2 ? word : (n << 24) | colours;
+}
+
+constexpr bool BlendsAsWords(std::uint32_t shade, std::int32_t red, std::int32_t green)
+{
+    return shade <= 256 && red >= 0 && red <= 256 && green >= 0 && green <= 256;
+}
+
+// Projected points waiting for their taps, and the taps' pixel offsets,
+// which depend only on the low six bits of the point's index.
+constexpr int BatchSize = 256;
+constexpr int TapPatterns = 64;
+struct PointBatch {
+    std::uint32_t base[BatchSize];
+    std::uint32_t shade[BatchSize];
+    bool inside[BatchSize];
+    std::uint32_t tapOffset[TapPatterns][3];
+    bool offsetsReady;
+};
+PointBatch pointBatch{};
+
+void PrepareTapOffsets(PointBatch& batch)
+{
+    for (int pattern = 0; pattern < TapPatterns; ++pattern)
+        for (int tap = 0; tap < 3; ++tap)
+            batch.tapOffset[pattern][tap] = TapPixel(ProjectedPoint{0, 0, 0}, pattern, tap);
+    batch.offsetsReady = true;
+}
+
+
+}  // namespace
 
 FrameAngles ComputeFrameAngles(float time)
 {
@@ -99,10 +88,61 @@ FrameAngles ComputeFrameAngles(float time)
             static_cast<float>(std::sin(theta2)), static_cast<float>(std::cos(theta2))};
 }
 
+// The straightforward plotter's points and taps, reordered for speed: a
+// batch of points is projected first, without branches that depend on the
+// data (so that the processor overlaps the points' long chains of extended
+// arithmetic), with truncations that need no control-word changes; then the
+// batch's taps are blended in point order, each as one word.
 void PlotPoints(const FrameAngles& angles)
 {
-    for (int i = FirstPoint; i < RingSize; ++i)
-        PlotPoint(i, angles);
+    const std::int32_t* colour = sampleRing.colourIndices;
+    PointBatch& batch = pointBatch;
+    if (!batch.offsetsReady)
+        PrepareTapOffsets(batch);
+    for (int start = FirstPoint; start < RingSize; start += BatchSize) {
+        const int count = std::min(BatchSize, RingSize - start);
+        for (int k = 0; k < count; k += 2) {
+            const CertifiedPair pair = ProjectPairInDouble(start + k, angles);
+            for (int m = 0; m < 2; ++m) {
+                ProjectedPoint point{pair.row[m], pair.col[m], pair.shade[m]};
+                if ((pair.certified >> m & 1) == 0) {
+                    const RotatedPoint rotated = RotatePoint(start + k + m, angles);
+                    point.row = RowOf<TruncateToInt32Fast>(rotated);
+                    point.col = ColumnOf<TruncateToInt32Fast>(rotated);
+                    point.shade = ShadeOf<TruncateToInt32Fast>(rotated);
+                }
+                batch.inside[k + m] = RowInside(point.row) & ColumnInside(point.col);
+                batch.base[k + m] = static_cast<std::uint32_t>(point.row * FrameWidth + point.col);
+                batch.shade[k + m] = point.shade;
+            }
+        }
+        for (int k = 0; k < count; ++k) {
+            if (!batch.inside[k])
+                continue;
+            const int i = start + k;
+            const std::uint32_t base = batch.base[k];
+            const std::uint32_t shade = batch.shade[k];
+            const std::int32_t red = colour[i - 3];
+            const std::int32_t green = colour[i - 4];
+            const std::uint32_t* offset = batch.tapOffset[i & (TapPatterns - 1)];
+            if (!BlendsAsWords(shade, red, green)) {
+                for (int tap = 0; tap < 3; ++tap)
+                    PlotTap(base + offset[tap], shade, red, green);
+                continue;
+            }
+            const __m128i targets = ColourTargets(shade, red, green);
+            for (int tap = 0; tap < 3; ++tap)
+                BlendTap(frameBuffer + base + offset[tap], shade, targets);
+        }
+    }
+}
+
+void PlotTapAsWord(std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green)
+{
+    if (BlendsAsWords(shade, red, green))
+        BlendTap(frameBuffer + pixel, shade, ColourTargets(shade, red, green));
+    else
+        PlotTap(pixel, shade, red, green);
 }
 
 void CountFrameIntoAge()

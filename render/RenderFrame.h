@@ -16,3 +16,10 @@ FrameAngles ComputeFrameAngles(float time);
 void PlotPoints(const FrameAngles& angles);
 void CountFrameIntoAge();
 void PlotTap(std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green);
+
+// PlotTap as the fast plotter blends it, as one word.
+void PlotTapAsWord(std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green);
+
+// The straightforward forms, the oracle of the fast ones.
+void PlotPointsReference(const FrameAngles& angles);
+void RenderFrameReference();

@@ -3,14 +3,14 @@
 
 #include <cstdint>
 
-struct FeedbackShift {
-    int row;
-    int column;
-};
+#include "FeedbackShift.h"
 
+// Fades, blurs and feeds back the previous picture, with the fastest kernel
+// this processor runs.
 void ApplyTrailEffects(float a, float b);
 
-// The passes one by one, for tests and the benchmark.
+// The straightforward form, the oracle of the fast kernels, and its passes.
+void ApplyTrailEffectsReference(float a, float b);
 void FadePixels();
 void BlurHorizontally();
 void BlurVertically();

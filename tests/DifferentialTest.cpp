@@ -1,0 +1,217 @@
+// The fast forms against the straightforward ones, word for word: trail
+// kernels on random pictures and shifts, the plotter on random, extreme and
+// non-finite rings, the one-word tap, the fast truncation, and whole frames.
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "CoreFixture.h"
+#include "RenderFrame.h"
+#include "TrailEffects.h"
+#include "TrailKernels.h"
+
+namespace {
+
+using DifferentialTest = CoreTest;
+
+std::vector<std::uint32_t> Snapshot() { return {frameBuffer, frameBuffer + FramePixels}; }
+
+void Restore(const std::vector<std::uint32_t>& words) { std::copy(words.begin(), words.end(), frameBuffer); }
+
+// The index of the first differing word, or -1.
+int FirstDifference(const std::vector<std::uint32_t>& expected)
+{
+    for (int i = 0; i < FramePixels; ++i)
+        if (frameBuffer[i] != expected[i])
+            return i;
+    return -1;
+}
+
+void FillRandom(std::mt19937& random, int kind)
+{
+    std::uniform_int_distribution<std::uint32_t> any;
+    for (int i = 0; i < FramePixels; ++i) {
+        std::uint32_t word = any(random);
+        if (kind == 1)
+            word |= 0xF0F0F0F0u;  // bytes of 240 and more: carries everywhere
+        if (kind == 2)
+            word &= 0x0F0F0F0Fu;  // small bytes: borrows
+        frameBuffer[i] = word;
+    }
+}
+
+TEST_F(DifferentialTest, TrailKernelsMatchOnRandomPicturesAndShifts)
+{
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> row(0, FrameHeight - 1), column(0, FrameWidth - 1);
+    const bool avx2 = HaveAvx2Kernel();
+    for (int round = 0; round < 40; ++round) {
+        FillRandom(random, round % 3);
+        // Every shift makes one row read itself; the first rounds pin the
+        // shifts' ends, the rest are random.
+        const FeedbackShift shift = round < 4 ? FeedbackShift{round % 2 * 239, round / 2 * 319}
+                                              : FeedbackShift{row(random), column(random)};
+        const auto before = Snapshot();
+        FadePixels();
+        BlurHorizontally();
+        BlurVertically();
+        AddFeedback(shift);
+        const auto expected = Snapshot();
+        Restore(before);
+        TrailPassesSse2(frameBuffer, shift);
+        ASSERT_EQ(FirstDifference(expected), -1) << "SSE2, round " << round;
+        if (avx2) {
+            Restore(before);
+            TrailPassesAvx2(frameBuffer, shift);
+            ASSERT_EQ(FirstDifference(expected), -1) << "AVX2, round " << round;
+        }
+    }
+}
+
+TEST_F(DifferentialTest, TrailEntryMatchesForTheFramesArguments)
+{
+    std::mt19937 random(7);
+    const float arguments[] = {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f, -1e-17f, 0.999999f, -0.3333f};
+    for (const float a : arguments)
+        for (const float b : {-1.0f, 0.0f, -1e-17f, 0.7f}) {
+            FillRandom(random, 0);
+            const auto before = Snapshot();
+            ApplyTrailEffectsReference(a, b);
+            const auto expected = Snapshot();
+            Restore(before);
+            ApplyTrailEffects(a, b);
+            ASSERT_EQ(FirstDifference(expected), -1) << a << ", " << b;
+        }
+}
+
+TEST_F(DifferentialTest, OneWordTapMatchesPlotTap)
+{
+    std::mt19937 random(99);
+    std::uniform_int_distribution<std::uint32_t> any;
+    std::uniform_int_distribution<std::uint32_t> shade(0, 256);
+    std::uniform_int_distribution<std::int32_t> colour(0, 256);
+    const std::uint32_t edgeShades[] = {0, 1, 63, 160, 255, 256};
+    const std::int32_t edgeColours[] = {0, 1, 128, 255, 256};
+    const std::uint32_t edgeWords[] = {0, 0xFFFFFFFF, 0xFF000000, 0x00FFFFFF, 0x80808080, 0x07050505, 0xFF0000FF};
+    const auto check = [](std::uint32_t word, std::uint32_t s, std::int32_t red, std::int32_t green) {
+        frameBuffer[0] = word;
+        PlotTap(0, s, red, green);
+        frameBuffer[1] = word;
+        PlotTapAsWord(1, s, red, green);
+        ASSERT_EQ(frameBuffer[1], frameBuffer[0])
+            << std::hex << "word " << word << std::dec << " shade " << s << " red " << red << " green " << green;
+    };
+    for (const std::uint32_t word : edgeWords)
+        for (const std::uint32_t s : edgeShades)
+            for (const std::int32_t red : edgeColours)
+                for (const std::int32_t green : edgeColours)
+                    check(word, s, red, green);
+    for (int k = 0; k < 1000000; ++k) {
+        const std::uint32_t s = shade(random);
+        // Intensities near the shade decide refusal: make them common.
+        std::uint32_t word = any(random);
+        if (k % 2 == 0)
+            word = (word & 0x00FFFFFFu) | (std::min<std::uint32_t>(255, s + (word >> 28)) << 24);
+        check(word, s, colour(random), colour(random));
+    }
+    // Outside the ranges the frames produce, the tap falls back to PlotTap.
+    check(0x12345678, 5000, -7, 1 << 30);
+}
+
+TEST_F(DifferentialTest, FastTruncationMatchesTheExactOne)
+{
+    std::vector<long double> values = {0.0L, -0.0L, 0.5L, -0.5L, 1.0L, -1.0L, 2147483647.0L, 2147483647.5L,
+                                       2147483648.0L, -2147483648.0L, -2147483648.5L, -2147483649.0L,
+                                       1e30L, -1e30L, std::numeric_limits<long double>::infinity(),
+                                       -std::numeric_limits<long double>::infinity(),
+                                       std::numeric_limits<long double>::quiet_NaN(),
+                                       std::numeric_limits<long double>::denorm_min()};
+    // Just either side of integers, closer than a double can tell apart.
+    for (const long double whole : {0.0L, 1.0L, 120.0L, 239.0L, 160.0L, 256.0L, -1.0L, 2147483647.0L,
+                                    2147483648.0L, -2147483648.0L, -2147483649.0L}) {
+        long double below = whole, above = whole;
+        for (int step = 0; step < 20; ++step) {
+            below = std::nextafter(below, -INFINITY);
+            above = std::nextafter(above, INFINITY);
+            values.push_back(below);
+            values.push_back(above);
+        }
+    }
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> wide(-3e9, 3e9);
+    for (int k = 0; k < 100000; ++k)
+        values.push_back(static_cast<long double>(wide(random)) + static_cast<long double>(wide(random)) * 1e-12L);
+    for (const long double v : values)
+        ASSERT_EQ(TruncateToInt32Fast(v), TruncateToInt32(v)) << static_cast<double>(v);
+}
+
+// Ring contents that take the plotter's certified and its fallback paths.
+float RingSample(std::mt19937& random, int kind)
+{
+    std::uniform_real_distribution<float> usual(-0.5f, 0.5f);
+    std::uniform_int_distribution<int> dyadic(-32, 32);
+    const float extremes[] = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.0000001f, -0.9999999f, 1e30f,
+                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()};
+    switch (kind) {
+    case 0:
+        return usual(random);
+    case 1:
+        // Small dyadic values give sums that are exact integers.
+        return static_cast<float>(dyadic(random)) / 64;
+    default:
+        return random() % 4 == 0 ? extremes[random() % std::size(extremes)] : usual(random) * 1.9f;
+    }
+}
+
+TEST_F(DifferentialTest, PlotterMatchesOnRandomExtremeAndNonFiniteRings)
+{
+    std::mt19937 random(31337);
+    std::uniform_int_distribution<std::int32_t> colour(0, 256);
+    for (int round = 0; round < 12; ++round) {
+        for (int i = 0; i < RingSize; ++i) {
+            sampleRing.samples[i] = RingSample(random, round % 3);
+            sampleRing.colourIndices[i] = colour(random);
+        }
+        FillRandom(random, round % 3);
+        const float time = round < 3 ? 0.0f : static_cast<float>(random() % 100000) * 1.25f;
+        const FrameAngles angles = ComputeFrameAngles(time);
+        const auto before = Snapshot();
+        PlotPointsReference(angles);
+        const auto expected = Snapshot();
+        Restore(before);
+        PlotPoints(angles);
+        ASSERT_EQ(FirstDifference(expected), -1) << "round " << round;
+    }
+}
+
+TEST_F(DifferentialTest, WholeFramesMatchFromANoisyPicture)
+{
+    std::mt19937 random(11);
+    FillRandom(random, 0);
+    const auto picture = Snapshot();
+    const auto start = [&] {
+        attractor = AttractorAtLoad;
+        sampleRing = {};
+        counterSequence = {true, 0xDEADBEEF, 0x9E3779B97F4A7C15ull};
+        Restore(picture);
+        timeValue = 1000000;
+    };
+    constexpr int Frames = 40;
+    std::vector<std::vector<std::uint32_t>> expected;
+    start();
+    for (int frame = 0; frame < Frames; ++frame) {
+        timeValue += 1.1666666f;
+        RenderFrameReference();
+        expected.push_back(Snapshot());
+    }
+    start();
+    for (int frame = 0; frame < Frames; ++frame) {
+        timeValue += 1.1666666f;
+        RenderFrame();
+        ASSERT_EQ(FirstDifference(expected[frame]), -1) << "frame " << frame + 1;
+    }
+}
+
+}  // namespace
