@@ -36,19 +36,24 @@ using Clock = std::chrono::steady_clock;
 // frame each per iteration, and keeps the fastest frame of each: on a shared,
 // noisy machine the minimum is what the code costs, and alternating puts both
 // forms under the same conditions.
-template <class Reference, class Fast>
-void Compare(benchmark::State& state, Reference reference, Fast fast)
+// Prepare runs untimed before each form, to keep the picture as a running
+// saver's (plotting alone would saturate it).
+template <class Reference, class Fast, class Prepare>
+void Compare(benchmark::State& state, Reference reference, Fast fast, Prepare prepare)
 {
     StartRunningAttractor();
     double best[2] = {1e30, 1e30};
     for (auto _ : state) {
-        const auto start = Clock::now();
+        prepare();
+        auto start = Clock::now();
         reference();
-        const auto middle = Clock::now();
+        auto end = Clock::now();
+        best[0] = std::min(best[0], std::chrono::duration<double, std::micro>(end - start).count());
+        prepare();
+        start = Clock::now();
         fast();
-        const auto end = Clock::now();
-        best[0] = std::min(best[0], std::chrono::duration<double, std::micro>(middle - start).count());
-        best[1] = std::min(best[1], std::chrono::duration<double, std::micro>(end - middle).count());
+        end = Clock::now();
+        best[1] = std::min(best[1], std::chrono::duration<double, std::micro>(end - start).count());
         benchmark::DoNotOptimize(pixels[0]);
     }
     state.counters["reference_us"] = best[0];
@@ -64,7 +69,7 @@ void BM_RenderFrame(benchmark::State& state)
             render();
         };
     };
-    Compare(state, step(RenderFrameReference), step(RenderFrame));
+    Compare(state, step(RenderFrameReference), step(RenderFrame), [] {});
 }
 
 void BM_TrailEffects(benchmark::State& state)
@@ -75,7 +80,7 @@ void BM_TrailEffects(benchmark::State& state)
             effects(angles.s1, angles.s2);
         };
     };
-    Compare(state, trail(ApplyTrailEffectsReference), trail(ApplyTrailEffects));
+    Compare(state, trail(ApplyTrailEffectsReference), trail(ApplyTrailEffects), [] {});
 }
 
 // The generator has one form: its cost is the platform's sine, on which
@@ -86,7 +91,7 @@ void BM_AdvanceAttractor(benchmark::State& state)
         AdvanceAttractor();
         CountFrameIntoAge();
     };
-    Compare(state, advance, advance);
+    Compare(state, advance, advance, [] {});
 }
 
 void BM_ProjectAndPlot(benchmark::State& state)
@@ -97,7 +102,11 @@ void BM_ProjectAndPlot(benchmark::State& state)
             points(ComputeFrameAngles(timeValue));
         };
     };
-    Compare(state, plot(PlotPointsReference), plot(PlotPoints));
+    const auto fade = [] {
+        const FrameAngles angles = ComputeFrameAngles(timeValue);
+        ApplyTrailEffects(angles.s1, angles.s2);
+    };
+    Compare(state, plot(PlotPointsReference), plot(PlotPoints), fade);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 # that only long double runs on the x87.
 add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
-  add_compile_options(-msse2 -mfpmath=sse)
+  # -mstackrealign: Windows calls the saver with a stack aligned only to 4
+  # bytes, and the SSE2 code keeps 16-byte values on it.
+  add_compile_options(-msse2 -mfpmath=sse -mstackrealign)
 endif()
 foreach(flag IN ITEMS -ffast-math -Ofast)
   if(CMAKE_CXX_FLAGS MATCHES "${flag}")

@@ -9,7 +9,9 @@
 
 #include "Attractor.h"
 #include "FrameBuffer.h"
+#include "Cpu.h"
 #include "Projection.h"
+#include "ProjectionKernels.h"
 #include "TrailEffects.h"
 
 std::uint32_t* frameBuffer = nullptr;
@@ -45,9 +47,10 @@ void BlendTap(std::uint32_t* pixel, std::uint32_t shade, __m128i targets)
     const __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(weighted, targets), _mm_set1_epi16(31)), 5);
     const __m128i kept = _mm_and_si128(_mm_max_epi16(old, v), _mm_set1_epi16(0xFF));
     const auto colours = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(kept, kept))) & 0x00FFFFFFu;
-    // A refused tap writes the word back unchanged: a select, not a branch
-    // that the colours of the picture would make unpredictable.
-    *pixel = intensity >= n + 2 ? word : (n << 24) | colours;
+    // A refused tap writes the word back unchanged. The choice is made with a
+    // mask rather than a branch, which the picture would make unpredictable.
+    const std::uint32_t refused = 0u - static_cast<std::uint32_t>(intensity >= n + 2);
+    *pixel = (word & refused) | (((n << 24) | colours) & ~refused);
 }
 
 constexpr bool BlendsAsWords(std::uint32_t shade, std::int32_t red, std::int32_t green)
@@ -55,18 +58,16 @@ constexpr bool BlendsAsWords(std::uint32_t shade, std::int32_t red, std::int32_t
     return shade <= 256 && red >= 0 && red <= 256 && green >= 0 && green <= 256;
 }
 
-// Projected points waiting for their taps, and the taps' pixel offsets,
-// which depend only on the low six bits of the point's index.
-constexpr int BatchSize = 256;
+// The taps' pixel offsets, which depend only on the low six bits of the
+// point's index.
+constexpr int BatchSize = ProjectionBatch;
 constexpr int TapPatterns = 64;
 struct PointBatch {
-    std::uint32_t base[BatchSize];
-    std::uint32_t shade[BatchSize];
-    bool inside[BatchSize];
     std::uint32_t tapOffset[TapPatterns][3];
     bool offsetsReady;
 };
 PointBatch pointBatch{};
+CertifiedBatch certifiedBatch{};
 
 void PrepareTapOffsets(PointBatch& batch)
 {
@@ -101,27 +102,26 @@ void PlotPoints(const FrameAngles& angles)
         PrepareTapOffsets(batch);
     for (int start = FirstPoint; start < RingSize; start += BatchSize) {
         const int count = std::min(BatchSize, RingSize - start);
-        for (int k = 0; k < count; k += 2) {
-            const CertifiedPair pair = ProjectPairInDouble(start + k, angles);
-            for (int m = 0; m < 2; ++m) {
-                ProjectedPoint point{pair.row[m], pair.col[m], pair.shade[m]};
-                if ((pair.certified >> m & 1) == 0) {
-                    const RotatedPoint rotated = RotatePoint(start + k + m, angles);
-                    point.row = RowOf<TruncateToInt32Fast>(rotated);
-                    point.col = ColumnOf<TruncateToInt32Fast>(rotated);
-                    point.shade = ShadeOf<TruncateToInt32Fast>(rotated);
-                }
-                batch.inside[k + m] = RowInside(point.row) & ColumnInside(point.col);
-                batch.base[k + m] = static_cast<std::uint32_t>(point.row * FrameWidth + point.col);
-                batch.shade[k + m] = point.shade;
-            }
+        CertifiedBatch& projected = certifiedBatch;
+        if (HaveAvx2Kernels())
+            ProjectBatchAvx2(sampleRing.samples, start, count, angles, projected);
+        else
+            ProjectBatchSse2(sampleRing.samples, start, count, angles, projected);
+        for (int p = 0; p < projected.pendingCount; ++p) {
+            const int k = projected.pending[p];
+            const RotatedPoint rotated = RotatePoint(start + k, angles);
+            const std::int32_t row = RowOf<TruncateToInt32Fast>(rotated);
+            const std::int32_t col = ColumnOf<TruncateToInt32Fast>(rotated);
+            projected.inside[k] = RowInside(row) & ColumnInside(col);
+            projected.base[k] = row * FrameWidth + col;
+            projected.shade[k] = static_cast<std::int32_t>(ShadeOf<TruncateToInt32Fast>(rotated));
         }
         for (int k = 0; k < count; ++k) {
-            if (!batch.inside[k])
+            if (!projected.inside[k])
                 continue;
             const int i = start + k;
-            const std::uint32_t base = batch.base[k];
-            const std::uint32_t shade = batch.shade[k];
+            const auto base = static_cast<std::uint32_t>(projected.base[k]);
+            const auto shade = static_cast<std::uint32_t>(projected.shade[k]);
             const std::int32_t red = colour[i - 3];
             const std::int32_t green = colour[i - 4];
             const std::uint32_t* offset = batch.tapOffset[i & (TapPatterns - 1)];

@@ -1,9 +1,11 @@
 // The trail effects' entry: the feedback shifts, then the fastest kernel the
-// processor runs. AVX2 is looked for once; SSE2 is always there.
+// processor runs; and the one check for AVX2 that every kernel choice uses.
 #include "FrameBuffer.h"
 #include "TrailEffects.h"
+#include "ProjectionKernels.h"
 #include "TrailKernels.h"
 
+#if SINECLOUD_AVX2_KERNEL
 namespace {
 
 struct TrailDispatch {
@@ -13,8 +15,9 @@ struct TrailDispatch {
 TrailDispatch trailDispatch{};
 
 }  // namespace
+#endif
 
-bool HaveAvx2Kernel()
+bool HaveAvx2Kernels()
 {
 #if SINECLOUD_AVX2_KERNEL
     if (!trailDispatch.checked) {
@@ -28,17 +31,22 @@ bool HaveAvx2Kernel()
 }
 
 #if !SINECLOUD_AVX2_KERNEL
-// Never chosen where this build has no AVX2 kernel.
+// Never chosen where this build has no AVX2 kernels.
 void TrailPassesAvx2(std::uint32_t* words, FeedbackShift shift)
 {
     TrailPassesSse2(words, shift);
+}
+
+void ProjectBatchAvx2(const float* samples, int first, int count, const FrameAngles& angles, CertifiedBatch& out)
+{
+    ProjectBatchSse2(samples, first, count, angles, out);
 }
 #endif
 
 void ApplyTrailEffects(float a, float b)
 {
     const FeedbackShift shift = ComputeFeedbackShift(a, b);
-    if (HaveAvx2Kernel())
+    if (HaveAvx2Kernels())
         TrailPassesAvx2(frameBuffer, shift);
     else
         TrailPassesSse2(frameBuffer, shift);

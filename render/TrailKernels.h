@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "Cpu.h"
 #include "FeedbackShift.h"
 
 void TrailPassesSse2(std::uint32_t* words, FeedbackShift shift);
 void TrailPassesAvx2(std::uint32_t* words, FeedbackShift shift);
-bool HaveAvx2Kernel();

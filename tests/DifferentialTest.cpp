@@ -45,7 +45,7 @@ TEST_F(DifferentialTest, TrailKernelsMatchOnRandomPicturesAndShifts)
 {
     std::mt19937 random(2024);
     std::uniform_int_distribution<int> row(0, FrameHeight - 1), column(0, FrameWidth - 1);
-    const bool avx2 = HaveAvx2Kernel();
+    const bool avx2 = HaveAvx2Kernels();
     for (int round = 0; round < 40; ++round) {
         FillRandom(random, round % 3);
         // Every shift makes one row read itself; the first rounds pin the

@@ -1,0 +1,62 @@
+// The certified projection on AVX2, four points per step, for processors
+// that have it. Compiled for AVX2 alone; it includes nothing with inline
+// functions of its own, so no AVX2 code can leak into shared functions.
+#include <immintrin.h>
+
+#include "FrameBuffer.h"
+#include "ProjectionConstants.h"
+#include "ProjectionKernels.h"
+
+namespace {
+
+struct Avx2Doubles {
+    using Type = __m256d;
+    static constexpr int Lanes = 4;
+    static Type Splat(double x) { return _mm256_set1_pd(x); }
+    static Type LoadFloats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
+    static Type Add(Type a, Type b) { return _mm256_add_pd(a, b); }
+    static Type Sub(Type a, Type b) { return _mm256_sub_pd(a, b); }
+    static Type Mul(Type a, Type b) { return _mm256_mul_pd(a, b); }
+    static Type Div(Type a, Type b) { return _mm256_div_pd(a, b); }
+    static Type And(Type a, Type b) { return _mm256_and_pd(a, b); }
+    static Type Abs(Type a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+    static Type AtMostOne(Type a) { return _mm256_cmp_pd(Abs(a), _mm256_set1_pd(1.0), _CMP_LE_OQ); }
+    static Type Greater(Type a, Type b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+    static Type GreaterEqual(Type a, Type b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
+    static Type Less(Type a, Type b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+    static int Mask(Type a) { return _mm256_movemask_pd(a); }
+    static Type TruncateToWhole(Type v) { return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    // Stores base pixels and shades; returns the lanes whose row and column
+    // lie inside the picture.
+    static int StoreProjected(std::int32_t* base, std::int32_t* shade, Type row, Type col, Type shadeSum)
+    {
+        const __m128i r = _mm256_cvttpd_epi32(row);
+        const __m128i c = _mm256_cvttpd_epi32(col);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(base),
+                         _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(r, 8), _mm_slli_epi32(r, 6)), c));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(shade), _mm256_cvttpd_epi32(shadeSum));
+        const __m128i below = _mm_or_si128(_mm_cmplt_epi32(r, _mm_setzero_si128()), _mm_cmplt_epi32(c, _mm_setzero_si128()));
+        const __m128i beyond = _mm_or_si128(_mm_cmpgt_epi32(r, _mm_set1_epi32(FrameHeight - 2)),
+                                            _mm_cmpgt_epi32(c, _mm_set1_epi32(FrameWidth - 2)));
+        return ~_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(below, beyond))) & 15;
+    }
+    static void FloatNeighbours(Type quotient, Type& here, Type& below, Type& above)
+    {
+        const __m128 nearest = _mm256_cvtpd_ps(quotient);
+        const __m128i bits = _mm_castps_si128(nearest);
+        const __m128i one = _mm_set1_epi32(1);
+        here = _mm256_cvtps_pd(nearest);
+        const __m256d half = _mm256_set1_pd(0.5);
+        below = _mm256_mul_pd(_mm256_add_pd(here, _mm256_cvtps_pd(_mm_castsi128_ps(_mm_sub_epi32(bits, one)))), half);
+        above = _mm256_mul_pd(_mm256_add_pd(here, _mm256_cvtps_pd(_mm_castsi128_ps(_mm_add_epi32(bits, one)))), half);
+    }
+};
+
+#include "ProjectionKernel.inc"
+
+}  // namespace
+
+void ProjectBatchAvx2(const float* samples, int first, int count, const FrameAngles& angles, CertifiedBatch& out)
+{
+    ProjectBatch<Avx2Doubles>(samples, first, count, angles, out);
+}

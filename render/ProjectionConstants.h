@@ -1,0 +1,12 @@
+// The projection's constants, and the margins of its certified double form.
+#pragma once
+
+constexpr long double DepthToShade = 0.57735027;
+constexpr float ShadeScale = 192;
+constexpr float ShadeAtCentre = 160;
+constexpr float FocalFactor = 160;
+constexpr float CentreColumn = 160;
+constexpr float CentreRow = 120;
+constexpr double CertifyMargin = 1e-9;
+constexpr double QuotientMargin = 1e-12;
+constexpr double SmallestDepth = 0.125;

@@ -1,0 +1,65 @@
+// The certified projection on SSE2, two points per step. Packed conversions
+// write whole registers, so no step waits on another's partial register.
+#include <emmintrin.h>
+
+#include "FrameBuffer.h"
+#include "ProjectionConstants.h"
+#include "ProjectionKernels.h"
+
+namespace {
+
+struct Sse2Doubles {
+    using Type = __m128d;
+    static constexpr int Lanes = 2;
+    static Type Splat(double x) { return _mm_set1_pd(x); }
+    static Type LoadFloats(const float* p)
+    {
+        return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))));
+    }
+    static Type Add(Type a, Type b) { return _mm_add_pd(a, b); }
+    static Type Sub(Type a, Type b) { return _mm_sub_pd(a, b); }
+    static Type Mul(Type a, Type b) { return _mm_mul_pd(a, b); }
+    static Type Div(Type a, Type b) { return _mm_div_pd(a, b); }
+    static Type And(Type a, Type b) { return _mm_and_pd(a, b); }
+    static Type Abs(Type a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
+    static Type AtMostOne(Type a) { return _mm_cmple_pd(Abs(a), _mm_set1_pd(1.0)); }
+    static Type Greater(Type a, Type b) { return _mm_cmpgt_pd(a, b); }
+    static Type GreaterEqual(Type a, Type b) { return _mm_cmpge_pd(a, b); }
+    static Type Less(Type a, Type b) { return _mm_cmplt_pd(a, b); }
+    static int Mask(Type a) { return _mm_movemask_pd(a); }
+    // Exact for the certified range, where |v| < 2^31.
+    static Type TruncateToWhole(Type v) { return _mm_cvtepi32_pd(_mm_cvttpd_epi32(v)); }
+    // Stores base pixels and shades; returns the lanes whose row and column
+    // lie inside the picture.
+    static int StoreProjected(std::int32_t* base, std::int32_t* shade, Type row, Type col, Type shadeSum)
+    {
+        const __m128i r = _mm_cvttpd_epi32(row);
+        const __m128i c = _mm_cvttpd_epi32(col);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(base),
+                         _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(r, 8), _mm_slli_epi32(r, 6)), c));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(shade), _mm_cvttpd_epi32(shadeSum));
+        const __m128i below = _mm_or_si128(_mm_cmplt_epi32(r, _mm_setzero_si128()), _mm_cmplt_epi32(c, _mm_setzero_si128()));
+        const __m128i beyond = _mm_or_si128(_mm_cmpgt_epi32(r, _mm_set1_epi32(FrameHeight - 2)),
+                                            _mm_cmpgt_epi32(c, _mm_set1_epi32(FrameWidth - 2)));
+        return ~_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(below, beyond))) & 3;
+    }
+    static void FloatNeighbours(Type quotient, Type& here, Type& below, Type& above)
+    {
+        const __m128 nearest = _mm_cvtpd_ps(quotient);
+        const __m128i bits = _mm_castps_si128(nearest);
+        const __m128i one = _mm_set1_epi32(1);
+        here = _mm_cvtps_pd(nearest);
+        const __m128d half = _mm_set1_pd(0.5);
+        below = _mm_mul_pd(_mm_add_pd(here, _mm_cvtps_pd(_mm_castsi128_ps(_mm_sub_epi32(bits, one)))), half);
+        above = _mm_mul_pd(_mm_add_pd(here, _mm_cvtps_pd(_mm_castsi128_ps(_mm_add_epi32(bits, one)))), half);
+    }
+};
+
+#include "ProjectionKernel.inc"
+
+}  // namespace
+
+void ProjectBatchSse2(const float* samples, int first, int count, const FrameAngles& angles, CertifiedBatch& out)
+{
+    ProjectBatch<Sse2Doubles>(samples, first, count, angles, out);
+}
