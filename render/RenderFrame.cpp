@@ -23,34 +23,47 @@ constexpr long double AnglePerTime = 0.0026041666666666665;  // 1/384
 constexpr long double SecondAngleRatio = 1.4426950408889634;  // log2 e
 constexpr int LastAge = 255;
 
-// The colour targets of a point in 16-bit lanes (blue, green, red, and an
-// unused lane for intensity), as PlotTap computes them.
-__m128i ColourTargets(std::uint32_t shade, std::int32_t red, std::int32_t green)
+// A point's blend constants in 16-bit lanes: blue, green and red take
+// v = (31 old + target + 31) >> 5, intensity takes n = (3 I + shade + 3) >> 2.
+// The right shifts are done as the high half of a product with 2^11 or 2^14,
+// so that one instruction serves both.
+struct TapBlend {
+    __m128i add;
+};
+
+constexpr short ColourWeight = 31;
+constexpr short IntensityWeight = 3;
+
+TapBlend PrepareBlend(std::uint32_t shade, std::int32_t red, std::int32_t green)
 {
     const std::uint32_t r = (shade * static_cast<std::uint32_t>(red)) >> 8;
     const std::uint32_t g = (shade * static_cast<std::uint32_t>(green)) >> 8;
     const std::uint32_t b = (2 * shade - r - g) >> 1;
-    return _mm_setr_epi16(static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 0, 0, 0, 0, 0);
+    return {_mm_setr_epi16(static_cast<short>(b + 31), static_cast<short>(g + 31), static_cast<short>(r + 31),
+                           static_cast<short>(shade + 3), 0, 0, 0, 0)};
 }
 
 // PlotTap on a whole word, for shades up to 256 and colour indices 0 to 256.
-// Each colour byte becomes v = (target + 31 old + 31) >> 5 if that is above
-// it; v is at most 256, so max(old, v) with its low 8 bits kept is the rule.
-// Lanes hold at most 31 * 255 + 256 + 31 < 2^15, so 16-bit lanes suffice.
-void BlendTap(std::uint32_t* pixel, std::uint32_t shade, __m128i targets)
+// Lanes hold at most 31 * 255 + 256 + 31 < 2^13, so 16-bit lanes suffice. A
+// colour byte becomes max(old, v) (v is above it exactly when the target
+// is), its low 8 bits kept; the intensity becomes n unless I >= n + 2, when
+// the whole tap is refused.
+void BlendTap(std::uint32_t* pixel, const TapBlend& blend)
 {
-    const std::uint32_t word = *pixel;
-    const std::uint32_t intensity = word >> 24;
-    const std::uint32_t n = (shade + 3 * intensity + 3) >> 2;
-    const __m128i old = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), _mm_setzero_si128());
-    const __m128i weighted = _mm_sub_epi16(_mm_slli_epi16(old, 5), old);
-    const __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(weighted, targets), _mm_set1_epi16(31)), 5);
-    const __m128i kept = _mm_and_si128(_mm_max_epi16(old, v), _mm_set1_epi16(0xFF));
-    const auto colours = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(kept, kept))) & 0x00FFFFFFu;
-    // A refused tap writes the word back unchanged. The choice is made with a
-    // mask rather than a branch, which the picture would make unpredictable.
-    const std::uint32_t refused = 0u - static_cast<std::uint32_t>(intensity >= n + 2);
-    *pixel = (word & refused) | (((n << 24) | colours) & ~refused);
+    const __m128i weights = _mm_setr_epi16(ColourWeight, ColourWeight, ColourWeight, IntensityWeight, 0, 0, 0, 0);
+    const __m128i shifts = _mm_setr_epi16(1 << 11, 1 << 11, 1 << 11, 1 << 14, 0, 0, 0, 0);
+    const __m128i colourLanes = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
+    const __m128i word = _mm_cvtsi32_si128(static_cast<int>(*pixel));
+    const __m128i old = _mm_unpacklo_epi8(word, _mm_setzero_si128());
+    const __m128i blended = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(old, weights), blend.add), shifts);
+    const __m128i result = _mm_or_si128(_mm_and_si128(_mm_max_epi16(old, blended), colourLanes),
+                                        _mm_andnot_si128(colourLanes, blended));
+    // Refused when I > n + 1: the intensity lane's comparison, spread to all.
+    const __m128i refused = _mm_shufflelo_epi16(_mm_cmpgt_epi16(old, _mm_add_epi16(blended, _mm_set1_epi16(1))),
+                                                _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i kept = _mm_and_si128(_mm_or_si128(_mm_and_si128(refused, old), _mm_andnot_si128(refused, result)),
+                                       _mm_set1_epi16(0xFF));
+    *pixel = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(kept, kept)));
 }
 
 constexpr bool BlendsAsWords(std::uint32_t shade, std::int32_t red, std::int32_t green)
@@ -130,9 +143,9 @@ void PlotPoints(const FrameAngles& angles)
                     PlotTap(base + offset[tap], shade, red, green);
                 continue;
             }
-            const __m128i targets = ColourTargets(shade, red, green);
+            const TapBlend blend = PrepareBlend(shade, red, green);
             for (int tap = 0; tap < 3; ++tap)
-                BlendTap(frameBuffer + base + offset[tap], shade, targets);
+                BlendTap(frameBuffer + base + offset[tap], blend);
         }
     }
 }
@@ -140,7 +153,7 @@ void PlotPoints(const FrameAngles& angles)
 void PlotTapAsWord(std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green)
 {
     if (BlendsAsWords(shade, red, green))
-        BlendTap(frameBuffer + pixel, shade, ColourTargets(shade, red, green));
+        BlendTap(frameBuffer + pixel, PrepareBlend(shade, red, green));
     else
         PlotTap(pixel, shade, red, green);
 }
