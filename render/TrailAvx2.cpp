@@ -28,6 +28,12 @@ struct Avx2 {
         const Type below = _mm256_permute2x128_si256(before, current, 0x21);
         return _mm256_alignr_epi8(current, below, 12);
     }
+    // The last seven words of current, then the first of after.
+    static Type ShiftInFirst(Type current, Type after)
+    {
+        const Type above = _mm256_permute2x128_si256(current, after, 0x21);
+        return _mm256_alignr_epi8(above, current, 4);
+    }
 };
 
 #include "TrailKernel.inc"

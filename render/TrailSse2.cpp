@@ -27,6 +27,11 @@ struct Sse2 {
     {
         return _mm_or_si128(_mm_slli_si128(current, 4), _mm_srli_si128(before, 12));
     }
+    // The last three words of current, then the first of after.
+    static Type ShiftInFirst(Type current, Type after)
+    {
+        return _mm_or_si128(_mm_srli_si128(current, 4), _mm_slli_si128(after, 12));
+    }
 };
 
 #include "TrailKernel.inc"
