@@ -63,23 +63,46 @@ ensure_deb_src() {
   updated=false
 }
 
+# Unpacks the upstream tarball of a Debian source package into a scratch
+# folder and prints that folder; the caller takes what it needs. The caller
+# has made sure of the deb-src entry (this runs in a subshell).
+fetch_debian_source() {
+  local package=$1 scratch tarball
+  scratch=$(mktemp -d)
+  (cd "$scratch" && apt-get source --download-only -q "$package" > /dev/null 2>&1) ||
+    { rm -rf "$scratch"; echo "setup: apt-get source $package failed" >&2; exit 1; }
+  tarball=$(find "$scratch" -maxdepth 1 -name "${package}_*.orig.tar.*" ! -name '*.asc' | head -n 1)
+  tar -xf "$tarball" -C "$scratch"
+  echo "$scratch"
+}
+
 # Debian's libscrnsave.a is an empty archive in bookworm and trixie; the
 # saver then builds the library from Debian's own mingw-w64 source package.
 fetch_scrnsave_source() {
-  local archive=/usr/i686-w64-mingw32/lib/libscrnsave.a target=build/deps/scrnsave.c scratch tarball
+  local archive=/usr/i686-w64-mingw32/lib/libscrnsave.a target=build/deps/scrnsave.c scratch
   if i686-w64-mingw32-nm "$archive" 2> /dev/null | grep -q ' T _WinMain@16'; then return 0; fi
   [ -s "$target" ] && return 0
   ensure_deb_src
   apt_update
-  scratch=$(mktemp -d)
-  (cd "$scratch" && apt-get source --download-only -q mingw-w64 > /dev/null 2>&1) ||
-    { rm -rf "$scratch"; echo "setup: apt-get source mingw-w64 failed"; exit 1; }
+  scratch=$(fetch_debian_source mingw-w64)
   mkdir -p build/deps
-  tarball=$(find "$scratch" -maxdepth 1 -name 'mingw-w64_*.orig.tar.*' ! -name '*.asc' | head -n 1)
-  tar -xf "$tarball" -C "$scratch" --wildcards '*/mingw-w64-crt/libsrc/scrnsave.c'
   cp "$scratch"/*/mingw-w64-crt/libsrc/scrnsave.c "$target"
   rm -rf "$scratch"
   echo "setup: fetched $target from Debian's mingw-w64 source package"
+}
+
+# Google Benchmark for the Windows build's benchmark, from Debian's source.
+fetch_benchmark_source() {
+  local target=build/deps/benchmark scratch
+  [ -f "$target/CMakeLists.txt" ] && return 0
+  ensure_deb_src
+  apt_update
+  scratch=$(fetch_debian_source benchmark)
+  mkdir -p build/deps
+  rm -rf "$target"
+  mv "$scratch"/benchmark-* "$target"
+  rm -rf "$scratch"
+  echo "setup: fetched $target from Debian's benchmark source package"
 }
 
 install_missing "${core[@]}"
@@ -91,5 +114,6 @@ if [ "$what" = all ]; then
   fi
   install_missing "${tests[@]}"
   fetch_scrnsave_source
+  fetch_benchmark_source
 fi
 echo "setup: ready ($what)"
