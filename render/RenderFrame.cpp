@@ -126,7 +126,9 @@ void PlotPoints(const FrameAngles& angles)
             const std::int32_t row = RowOf<TruncateToInt32Fast>(rotated);
             const std::int32_t col = ColumnOf<TruncateToInt32Fast>(rotated);
             projected.inside[k] = RowInside(row) & ColumnInside(col);
-            projected.base[k] = row * FrameWidth + col;
+            // Wrapping, as in the kernels: the base matters only inside.
+            projected.base[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(row) * FrameWidth +
+                                                          static_cast<std::uint32_t>(col));
             projected.shade[k] = static_cast<std::int32_t>(ShadeOf<TruncateToInt32Fast>(rotated));
         }
         for (int k = 0; k < count; ++k) {
