@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "Attractor.h"
-#include "FrameBuffer.h"
 #include "Cpu.h"
+#include "FrameBuffer.h"
 #include "Projection.h"
 #include "ProjectionKernels.h"
 #include "TrailEffects.h"
@@ -71,25 +71,23 @@ constexpr bool BlendsAsWords(std::uint32_t shade, std::int32_t red, std::int32_t
     return shade <= 256 && red >= 0 && red <= 256 && green >= 0 && green <= 256;
 }
 
-// The taps' pixel offsets, which depend only on the low six bits of the
-// point's index.
-constexpr int BatchSize = ProjectionBatch;
+// The plotter's scratch: the taps' pixel offsets, which depend only on the
+// low six bits of a point's index, and one batch of projected points.
 constexpr int TapPatterns = 64;
-struct PointBatch {
+struct PlotterState {
     std::uint32_t tapOffset[TapPatterns][3];
     bool offsetsReady;
+    CertifiedBatch projected;
 };
-PointBatch pointBatch{};
-CertifiedBatch certifiedBatch{};
+PlotterState plotter{};
 
-void PrepareTapOffsets(PointBatch& batch)
+void PrepareTapOffsets(PlotterState& state)
 {
     for (int pattern = 0; pattern < TapPatterns; ++pattern)
         for (int tap = 0; tap < 3; ++tap)
-            batch.tapOffset[pattern][tap] = TapPixel(ProjectedPoint{0, 0, 0}, pattern, tap);
-    batch.offsetsReady = true;
+            state.tapOffset[pattern][tap] = TapPixel(ProjectedPoint{0, 0, 0}, pattern, tap);
+    state.offsetsReady = true;
 }
-
 
 }  // namespace
 
@@ -103,19 +101,19 @@ FrameAngles ComputeFrameAngles(float time)
 }
 
 // The straightforward plotter's points and taps, reordered for speed: a
-// batch of points is projected first, without branches that depend on the
-// data (so that the processor overlaps the points' long chains of extended
-// arithmetic), with truncations that need no control-word changes; then the
-// batch's taps are blended in point order, each as one word.
+// batch of points is projected first, in double precision four or two at a
+// time and certified against the extended arithmetic (the few it cannot
+// certify are projected in extended precision); then the batch's taps are
+// blended in point order, each as one word.
 void PlotPoints(const FrameAngles& angles)
 {
     const std::int32_t* colour = sampleRing.colourIndices;
-    PointBatch& batch = pointBatch;
-    if (!batch.offsetsReady)
-        PrepareTapOffsets(batch);
-    for (int start = FirstPoint; start < RingSize; start += BatchSize) {
-        const int count = std::min(BatchSize, RingSize - start);
-        CertifiedBatch& projected = certifiedBatch;
+    PlotterState& state = plotter;
+    if (!state.offsetsReady)
+        PrepareTapOffsets(state);
+    CertifiedBatch& projected = state.projected;
+    for (int start = FirstPoint; start < RingSize; start += ProjectionBatch) {
+        const int count = std::min(ProjectionBatch, RingSize - start);
         if (HaveAvx2Kernels())
             ProjectBatchAvx2(sampleRing.samples, start, count, angles, projected);
         else
@@ -139,7 +137,7 @@ void PlotPoints(const FrameAngles& angles)
             const auto shade = static_cast<std::uint32_t>(projected.shade[k]);
             const std::int32_t red = colour[i - 3];
             const std::int32_t green = colour[i - 4];
-            const std::uint32_t* offset = batch.tapOffset[i & (TapPatterns - 1)];
+            const std::uint32_t* offset = state.tapOffset[i & (TapPatterns - 1)];
             if (!BlendsAsWords(shade, red, green)) {
                 for (int tap = 0; tap < 3; ++tap)
                     PlotTap(base + offset[tap], shade, red, green);
