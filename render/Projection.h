@@ -1,6 +1,6 @@
-// The projection of one ring point, shared by the straightforward and the
-// fast plotter so that both do the same extended arithmetic; they differ
-// only in how the results are truncated and how the taps are blended.
+// The projection of one ring point in extended precision: the straightforward
+// plotter's, and the fast plotter's for the points its double-precision
+// kernels cannot certify. Both run the same code for it.
 #pragma once
 
 #include <cstdint>
