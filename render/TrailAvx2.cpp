@@ -17,11 +17,9 @@ struct Avx2 {
     static Type Add(Type a, Type b) { return _mm256_add_epi32(a, b); }
     static Type Sub(Type a, Type b) { return _mm256_sub_epi32(a, b); }
     static Type And(Type a, Type b) { return _mm256_and_si256(a, b); }
+    static Type AverageUp(Type a, Type b) { return _mm256_avg_epu8(a, b); }
+    static Type Not(Type a) { return _mm256_xor_si256(a, _mm256_set1_epi32(-1)); }
     static Type ShiftRight4(Type a) { return _mm256_srli_epi32(a, 4); }
-    static Type Average(Type a, Type b)
-    {
-        return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
-    }
     // alignr works within 128-bit lanes; the permute brings the lane below.
     static Type ShiftInLast(Type before, Type current)
     {

@@ -16,12 +16,9 @@ struct Sse2 {
     static Type Add(Type a, Type b) { return _mm_add_epi32(a, b); }
     static Type Sub(Type a, Type b) { return _mm_sub_epi32(a, b); }
     static Type And(Type a, Type b) { return _mm_and_si128(a, b); }
+    static Type AverageUp(Type a, Type b) { return _mm_avg_epu8(a, b); }
+    static Type Not(Type a) { return _mm_xor_si128(a, _mm_set1_epi32(-1)); }
     static Type ShiftRight4(Type a) { return _mm_srli_epi32(a, 4); }
-    // pavgb rounds up; taking away the odd bit of each byte's sum rounds down.
-    static Type Average(Type a, Type b)
-    {
-        return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
-    }
     // The last word of before, then the first three of current.
     static Type ShiftInLast(Type before, Type current)
     {
