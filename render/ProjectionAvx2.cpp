@@ -21,11 +21,25 @@ struct Avx2Doubles {
     static Type And(Type a, Type b) { return _mm256_and_pd(a, b); }
     static Type Abs(Type a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
     static Type AtMostOne(Type a) { return _mm256_cmp_pd(Abs(a), _mm256_set1_pd(1.0), _CMP_LE_OQ); }
-    static Type Greater(Type a, Type b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
     static Type GreaterEqual(Type a, Type b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
-    static Type Less(Type a, Type b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
     static int Mask(Type a) { return _mm256_movemask_pd(a); }
-    static Type TruncateToWhole(Type v) { return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    // Not within the margin of an integer: the nearest integer is far.
+    static Type FarFromInteger(Type v)
+    {
+        const Type distance = Abs(_mm256_sub_pd(v, _mm256_round_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)));
+        return _mm256_cmp_pd(distance, _mm256_set1_pd(CertifyMargin), _CMP_GT_OQ);
+    }
+    static Type RoundToFloat(Type q) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(q)); }
+    // The low 29 bits of each significand, far from the float midpoint 2^28.
+    static Type FarFromFloatMidpoint(Type q)
+    {
+        const __m256i low = _mm256_and_si256(_mm256_castpd_si256(q), _mm256_set1_epi64x((1 << 29) - 1));
+        const __m256i offset = _mm256_sub_epi64(low, _mm256_set1_epi64x(1 << 28));
+        const __m256i margin = _mm256_set1_epi64x(MidpointMargin);
+        const __m256i far = _mm256_or_si256(_mm256_cmpgt_epi64(offset, margin),
+                                            _mm256_cmpgt_epi64(_mm256_sub_epi64(_mm256_setzero_si256(), margin), offset));
+        return _mm256_castsi256_pd(far);
+    }
     // Stores base pixels and shades; returns the lanes whose row and column
     // lie inside the picture.
     static int StoreProjected(std::int32_t* base, std::int32_t* shade, Type row, Type col, Type shadeSum)
@@ -39,16 +53,6 @@ struct Avx2Doubles {
         const __m128i beyond = _mm_or_si128(_mm_cmpgt_epi32(r, _mm_set1_epi32(FrameHeight - 2)),
                                             _mm_cmpgt_epi32(c, _mm_set1_epi32(FrameWidth - 2)));
         return ~_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(below, beyond))) & 15;
-    }
-    static void FloatNeighbours(Type quotient, Type& here, Type& below, Type& above)
-    {
-        const __m128 nearest = _mm256_cvtpd_ps(quotient);
-        const __m128i bits = _mm_castps_si128(nearest);
-        const __m128i one = _mm_set1_epi32(1);
-        here = _mm256_cvtps_pd(nearest);
-        const __m256d half = _mm256_set1_pd(0.5);
-        below = _mm256_mul_pd(_mm256_add_pd(here, _mm256_cvtps_pd(_mm_castsi128_ps(_mm_sub_epi32(bits, one)))), half);
-        above = _mm256_mul_pd(_mm256_add_pd(here, _mm256_cvtps_pd(_mm_castsi128_ps(_mm_add_epi32(bits, one)))), half);
     }
 };
 

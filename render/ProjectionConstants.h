@@ -8,5 +8,5 @@ constexpr float FocalFactor = 160;
 constexpr float CentreColumn = 160;
 constexpr float CentreRow = 120;
 constexpr double CertifyMargin = 1e-9;
-constexpr double QuotientMargin = 1e-12;
+constexpr int MidpointMargin = 4096;  // units in the last place of the double quotient
 constexpr double SmallestDepth = 0.125;

@@ -23,12 +23,28 @@ struct Sse2Doubles {
     static Type And(Type a, Type b) { return _mm_and_pd(a, b); }
     static Type Abs(Type a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
     static Type AtMostOne(Type a) { return _mm_cmple_pd(Abs(a), _mm_set1_pd(1.0)); }
-    static Type Greater(Type a, Type b) { return _mm_cmpgt_pd(a, b); }
     static Type GreaterEqual(Type a, Type b) { return _mm_cmpge_pd(a, b); }
-    static Type Less(Type a, Type b) { return _mm_cmplt_pd(a, b); }
     static int Mask(Type a) { return _mm_movemask_pd(a); }
-    // Exact for the certified range, where |v| < 2^31.
-    static Type TruncateToWhole(Type v) { return _mm_cvtepi32_pd(_mm_cvttpd_epi32(v)); }
+    // Not within the margin of an integer. The truncation is exact for the
+    // certified range, where |v| < 2^31.
+    static Type FarFromInteger(Type v)
+    {
+        const Type distance = Abs(_mm_sub_pd(v, _mm_cvtepi32_pd(_mm_cvttpd_epi32(v))));
+        return _mm_and_pd(_mm_cmpgt_pd(distance, _mm_set1_pd(CertifyMargin)),
+                          _mm_cmplt_pd(distance, _mm_set1_pd(1 - CertifyMargin)));
+    }
+    static Type RoundToFloat(Type q) { return _mm_cvtps_pd(_mm_cvtpd_ps(q)); }
+    // The low 29 bits of each significand, far from the float midpoint 2^28.
+    static Type FarFromFloatMidpoint(Type q)
+    {
+        const __m128i low = _mm_and_si128(_mm_shuffle_epi32(_mm_castpd_si128(q), _MM_SHUFFLE(2, 0, 2, 0)),
+                                          _mm_set1_epi32((1 << 29) - 1));
+        const __m128i offset = _mm_sub_epi32(low, _mm_set1_epi32(1 << 28));
+        const __m128i margin = _mm_set1_epi32(MidpointMargin);
+        const __m128i far = _mm_or_si128(_mm_cmpgt_epi32(offset, margin),
+                                         _mm_cmplt_epi32(offset, _mm_sub_epi32(_mm_setzero_si128(), margin)));
+        return _mm_castsi128_pd(_mm_unpacklo_epi32(far, far));
+    }
     // Stores base pixels and shades; returns the lanes whose row and column
     // lie inside the picture.
     static int StoreProjected(std::int32_t* base, std::int32_t* shade, Type row, Type col, Type shadeSum)
@@ -42,16 +58,6 @@ struct Sse2Doubles {
         const __m128i beyond = _mm_or_si128(_mm_cmpgt_epi32(r, _mm_set1_epi32(FrameHeight - 2)),
                                             _mm_cmpgt_epi32(c, _mm_set1_epi32(FrameWidth - 2)));
         return ~_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(below, beyond))) & 3;
-    }
-    static void FloatNeighbours(Type quotient, Type& here, Type& below, Type& above)
-    {
-        const __m128 nearest = _mm_cvtpd_ps(quotient);
-        const __m128i bits = _mm_castps_si128(nearest);
-        const __m128i one = _mm_set1_epi32(1);
-        here = _mm_cvtps_pd(nearest);
-        const __m128d half = _mm_set1_pd(0.5);
-        below = _mm_mul_pd(_mm_add_pd(here, _mm_cvtps_pd(_mm_castsi128_ps(_mm_sub_epi32(bits, one)))), half);
-        above = _mm_mul_pd(_mm_add_pd(here, _mm_cvtps_pd(_mm_castsi128_ps(_mm_add_epi32(bits, one)))), half);
     }
 };
 
