@@ -14,7 +14,8 @@ struct Sse2Doubles {
     static Type Splat(double x) { return _mm_set1_pd(x); }
     static Type LoadFloats(const float* p)
     {
-        return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))));
+        // movq reads the two floats without any alignment requirement.
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
     }
     static Type Add(Type a, Type b) { return _mm_add_pd(a, b); }
     static Type Sub(Type a, Type b) { return _mm_sub_pd(a, b); }
