@@ -260,7 +260,7 @@ TEST_F(DifferentialTest, ProjectionKernelsCertifyOnlyExactResults)
         for (const auto kernel : {ProjectBatchSse2, ProjectBatchAvx2}) {
             if (kernel == ProjectBatchAvx2 && !HaveAvx2Kernels())
                 continue;
-            static CertifiedBatch batch;
+            CertifiedBatch batch{};
             for (int start = FirstPoint; start < RingSize; start += ProjectionBatch) {
                 const int count = std::min(ProjectionBatch, RingSize - start);
                 kernel(sampleRing.samples, start, count, angles, batch);
