@@ -46,20 +46,9 @@ struct Sse2Doubles {
                                          _mm_cmplt_epi32(offset, _mm_sub_epi32(_mm_setzero_si128(), margin)));
         return _mm_castsi128_pd(_mm_unpacklo_epi32(far, far));
     }
-    // Stores base pixels and shades; returns the lanes whose row and column
-    // lie inside the picture.
-    static int StoreProjected(std::int32_t* base, std::int32_t* shade, Type row, Type col, Type shadeSum)
-    {
-        const __m128i r = _mm_cvttpd_epi32(row);
-        const __m128i c = _mm_cvttpd_epi32(col);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(base),
-                         _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(r, 8), _mm_slli_epi32(r, 6)), c));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(shade), _mm_cvttpd_epi32(shadeSum));
-        const __m128i below = _mm_or_si128(_mm_cmplt_epi32(r, _mm_setzero_si128()), _mm_cmplt_epi32(c, _mm_setzero_si128()));
-        const __m128i beyond = _mm_or_si128(_mm_cmpgt_epi32(r, _mm_set1_epi32(FrameHeight - 2)),
-                                            _mm_cmpgt_epi32(c, _mm_set1_epi32(FrameWidth - 2)));
-        return ~_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(below, beyond))) & 3;
-    }
+    // Truncated to 32-bit integers, one per lane in the low lanes.
+    static __m128i ToInts(Type v) { return _mm_cvttpd_epi32(v); }
+    static void StoreInts(std::int32_t* out, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v); }
 };
 
 #include "ProjectionKernel.inc"

@@ -112,12 +112,10 @@ void PlotPoints(const FrameAngles& angles)
     if (!state.offsetsReady)
         PrepareTapOffsets(state);
     CertifiedBatch& projected = state.projected;
+    const auto projectBatch = HaveAvx2Kernels() ? ProjectBatchAvx2 : ProjectBatchSse2;
     for (int start = FirstPoint; start < RingSize; start += ProjectionBatch) {
         const int count = std::min(ProjectionBatch, RingSize - start);
-        if (HaveAvx2Kernels())
-            ProjectBatchAvx2(sampleRing.samples, start, count, angles, projected);
-        else
-            ProjectBatchSse2(sampleRing.samples, start, count, angles, projected);
+        projectBatch(sampleRing.samples, start, count, angles, projected);
         for (int p = 0; p < projected.pendingCount; ++p) {
             const int k = projected.pending[p];
             const RotatedPoint rotated = RotatePoint(start + k, angles);
