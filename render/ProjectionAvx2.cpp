@@ -14,6 +14,8 @@ struct Avx2Doubles {
     static constexpr int Lanes = 4;
     static Type Splat(double x) { return _mm256_set1_pd(x); }
     static Type LoadFloats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
+    static Type Load(const double* p) { return _mm256_load_pd(p); }
+    static void Store(double* p, Type v) { _mm256_store_pd(p, v); }
     static Type Add(Type a, Type b) { return _mm256_add_pd(a, b); }
     static Type Sub(Type a, Type b) { return _mm256_sub_pd(a, b); }
     static Type Mul(Type a, Type b) { return _mm256_mul_pd(a, b); }
@@ -42,6 +44,10 @@ struct Avx2Doubles {
     }
     // Truncated to 32-bit integers, one per lane in the low lanes.
     static __m128i ToInts(Type v) { return _mm256_cvttpd_epi32(v); }
+    static void StoreLaneBytes(unsigned char* out, std::uint32_t bytes)
+    {
+        _mm_storeu_si32(out, _mm_cvtsi32_si128(static_cast<int>(bytes)));
+    }
     static void StoreInts(std::int32_t* out, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v); }
 };
 

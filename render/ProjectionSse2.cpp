@@ -17,6 +17,8 @@ struct Sse2Doubles {
         // movq reads the two floats without any alignment requirement.
         return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
     }
+    static Type Load(const double* p) { return _mm_load_pd(p); }
+    static void Store(double* p, Type v) { _mm_store_pd(p, v); }
     static Type Add(Type a, Type b) { return _mm_add_pd(a, b); }
     static Type Sub(Type a, Type b) { return _mm_sub_pd(a, b); }
     static Type Mul(Type a, Type b) { return _mm_mul_pd(a, b); }
@@ -48,6 +50,10 @@ struct Sse2Doubles {
     }
     // Truncated to 32-bit integers, one per lane in the low lanes.
     static __m128i ToInts(Type v) { return _mm_cvttpd_epi32(v); }
+    static void StoreLaneBytes(unsigned char* out, std::uint32_t bytes)
+    {
+        _mm_storeu_si16(out, _mm_cvtsi32_si128(static_cast<int>(bytes)));
+    }
     static void StoreInts(std::int32_t* out, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v); }
 };
 

@@ -12,6 +12,7 @@
 #include "FrameBuffer.h"
 #include "Projection.h"
 #include "ProjectionKernels.h"
+#include "TapPatterns.h"
 #include "TrailEffects.h"
 
 std::uint32_t* frameBuffer = nullptr;
@@ -71,22 +72,61 @@ constexpr bool BlendsAsWords(std::uint32_t shade, std::int32_t red, std::int32_t
     return shade <= 256 && red >= 0 && red <= 256 && green >= 0 && green <= 256;
 }
 
-// The plotter's scratch: the taps' pixel offsets, which depend only on the
-// low six bits of a point's index, and one batch of projected points.
-constexpr int TapPatterns = 64;
+// The plotter's scratch: one batch of projected points.
 struct PlotterState {
-    std::uint32_t tapOffset[TapPatterns][3];
-    bool offsetsReady;
     CertifiedBatch projected;
 };
 PlotterState plotter{};
 
-void PrepareTapOffsets(PlotterState& state)
+// The taps of one projected point, each blended as one word where its shade
+// and colour indices allow.
+void PlotProjectedPoint(const CertifiedBatch& projected, int k, int i)
 {
-    for (int pattern = 0; pattern < TapPatterns; ++pattern)
+    if (!projected.inside[k])
+        return;
+    const std::int32_t* colour = sampleRing.colourIndices;
+    const auto base = static_cast<std::uint32_t>(projected.base[k]);
+    const auto shade = static_cast<std::uint32_t>(projected.shade[k]);
+    const std::int32_t red = colour[i - 3];
+    const std::int32_t green = colour[i - 4];
+    const int pattern = i & (TapPatterns - 1);
+    if (!BlendsAsWords(shade, red, green)) {
         for (int tap = 0; tap < 3; ++tap)
-            state.tapOffset[pattern][tap] = TapPixel(ProjectedPoint{0, 0, 0}, pattern, tap);
-    state.offsetsReady = true;
+            PlotTap(base + static_cast<std::uint32_t>(tapPatterns.offset[tap][pattern]), shade, red, green);
+        return;
+    }
+    const TapBlend blend = PrepareBlend(shade, red, green);
+    for (int tap = 0; tap < 3; ++tap)
+        BlendTap(frameBuffer + base + tapPatterns.offset[tap][pattern], blend);
+}
+
+// Completes the points the kernel could not certify in extended precision.
+void ProjectPendingPoints(CertifiedBatch& projected, int start, const FrameAngles& angles)
+{
+    for (int p = 0; p < projected.pendingCount; ++p) {
+        const int k = projected.pending[p];
+        const RotatedPoint rotated = RotatePoint(start + k, angles);
+        const std::int32_t row = RowOf<TruncateToInt32Fast>(rotated);
+        const std::int32_t col = ColumnOf<TruncateToInt32Fast>(rotated);
+        projected.inside[k] = RowInside(row) & ColumnInside(col);
+        // Wrapping, as in the kernels: the base matters only inside.
+        projected.base[k] =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(row) * FrameWidth + static_cast<std::uint32_t>(col));
+        projected.shade[k] = static_cast<std::int32_t>(ShadeOf<TruncateToInt32Fast>(rotated));
+    }
+}
+
+// The batch's taps in point order: whole groups of points by the vector
+// kernel where the processor has one, and point by point where it declines.
+void PlotBatchTaps(const CertifiedBatch& projected, int start, int count, bool groups)
+{
+    int k = 0;
+    while (k < count) {
+        if (groups)
+            k = BlendTapGroupsAvx2(projected, start, k, count, sampleRing.colourIndices, frameBuffer);
+        for (const int end = std::min(k + TapGroup, count); k < end; ++k)
+            PlotProjectedPoint(projected, k, start + k);
+    }
 }
 
 }  // namespace
@@ -107,44 +147,14 @@ FrameAngles ComputeFrameAngles(float time)
 // blended in point order, each as one word.
 void PlotPoints(const FrameAngles& angles)
 {
-    const std::int32_t* colour = sampleRing.colourIndices;
-    PlotterState& state = plotter;
-    if (!state.offsetsReady)
-        PrepareTapOffsets(state);
-    CertifiedBatch& projected = state.projected;
-    const auto projectBatch = HaveAvx2Kernels() ? ProjectBatchAvx2 : ProjectBatchSse2;
+    CertifiedBatch& projected = plotter.projected;
+    const bool avx2 = HaveAvx2Kernels();
+    const auto projectBatch = avx2 ? ProjectBatchAvx2 : ProjectBatchSse2;
     for (int start = FirstPoint; start < RingSize; start += ProjectionBatch) {
         const int count = std::min(ProjectionBatch, RingSize - start);
         projectBatch(sampleRing.samples, start, count, angles, projected);
-        for (int p = 0; p < projected.pendingCount; ++p) {
-            const int k = projected.pending[p];
-            const RotatedPoint rotated = RotatePoint(start + k, angles);
-            const std::int32_t row = RowOf<TruncateToInt32Fast>(rotated);
-            const std::int32_t col = ColumnOf<TruncateToInt32Fast>(rotated);
-            projected.inside[k] = RowInside(row) & ColumnInside(col);
-            // Wrapping, as in the kernels: the base matters only inside.
-            projected.base[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(row) * FrameWidth +
-                                                          static_cast<std::uint32_t>(col));
-            projected.shade[k] = static_cast<std::int32_t>(ShadeOf<TruncateToInt32Fast>(rotated));
-        }
-        for (int k = 0; k < count; ++k) {
-            if (!projected.inside[k])
-                continue;
-            const int i = start + k;
-            const auto base = static_cast<std::uint32_t>(projected.base[k]);
-            const auto shade = static_cast<std::uint32_t>(projected.shade[k]);
-            const std::int32_t red = colour[i - 3];
-            const std::int32_t green = colour[i - 4];
-            const std::uint32_t* offset = state.tapOffset[i & (TapPatterns - 1)];
-            if (!BlendsAsWords(shade, red, green)) {
-                for (int tap = 0; tap < 3; ++tap)
-                    PlotTap(base + offset[tap], shade, red, green);
-                continue;
-            }
-            const TapBlend blend = PrepareBlend(shade, red, green);
-            for (int tap = 0; tap < 3; ++tap)
-                BlendTap(frameBuffer + base + offset[tap], blend);
-        }
+        ProjectPendingPoints(projected, start, angles);
+        PlotBatchTaps(projected, start, count, avx2);
     }
 }
 

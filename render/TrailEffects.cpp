@@ -41,6 +41,11 @@ void ProjectBatchAvx2(const float* samples, int first, int count, const FrameAng
 {
     ProjectBatchSse2(samples, first, count, angles, out);
 }
+
+int BlendTapGroupsAvx2(const CertifiedBatch&, int, int k, int, const std::int32_t*, std::uint32_t*)
+{
+    return k;
+}
 #endif
 
 void ApplyTrailEffects(float a, float b)

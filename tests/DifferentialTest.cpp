@@ -13,6 +13,7 @@
 #include "Projection.h"
 #include "ProjectionKernels.h"
 #include "RenderFrame.h"
+#include "TapPatterns.h"
 #include "TrailEffects.h"
 #include "TrailKernels.h"
 
@@ -289,6 +290,153 @@ TEST_F(DifferentialTest, ProjectionKernelsCertifyOnlyExactResults)
     // float midpoint, and sums that are exact integers.
     EXPECT_GT(uncertified[1], 0);
     EXPECT_GT(uncertified[2], 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// A group of eight projected points for the vector tap kernel, and the same
+// points blended one by one through PlotTap.
+struct TapGroupCase {
+    std::int32_t base[TapGroup];
+    std::int32_t shade[TapGroup];
+    unsigned char inside[TapGroup];
+};
+
+constexpr int GroupFirst = 4 + 8 * 5;  // the index of lane 0; lanes cover patterns 44 to 51
+
+TapGroupCase SpreadGroup()
+{
+    TapGroupCase group{};
+    for (int lane = 0; lane < TapGroup; ++lane) {
+        group.base[lane] = (20 + 25 * lane) * FrameWidth + 3 + 37 * lane;
+        group.shade[lane] = 63 + 27 * lane;
+        group.inside[lane] = 1;
+    }
+    return group;
+}
+
+// Runs the kernel on the group; returns where it stopped.
+int RunTapGroup(const TapGroupCase& group)
+{
+    CertifiedBatch batch{};
+    std::copy(std::begin(group.base), std::end(group.base), batch.base);
+    std::copy(std::begin(group.shade), std::end(group.shade), batch.shade);
+    std::copy(std::begin(group.inside), std::end(group.inside), batch.inside);
+    return BlendTapGroupsAvx2(batch, GroupFirst, 0, TapGroup, sampleRing.colourIndices, frameBuffer);
+}
+
+void PlotTapGroupReference(const TapGroupCase& group)
+{
+    for (int lane = 0; lane < TapGroup; ++lane) {
+        if (!group.inside[lane])
+            continue;
+        const int i = GroupFirst + lane;
+        const ProjectedPoint point{group.base[lane] / FrameWidth, group.base[lane] % FrameWidth,
+                                   static_cast<std::uint32_t>(group.shade[lane])};
+        for (int tap = 0; tap < 3; ++tap)
+            PlotTap(TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - 3], sampleRing.colourIndices[i - 4]);
+    }
+}
+
+class TapGroupTest : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        if (!HaveAvx2Kernels())
+            GTEST_SKIP() << "no AVX2 kernels in this build or on this processor";
+        std::mt19937 random(77);
+        FillRandom(random, 0);
+        for (int i = 0; i < RingSize; ++i)
+            sampleRing.colourIndices[i] = static_cast<std::int32_t>(random() % 257);
+    }
+
+    // The kernel must take the whole group and give PlotTap's words.
+    void ExpectBlendedLikePlotTap(const TapGroupCase& group, const char* what)
+    {
+        const auto before = Snapshot();
+        PlotTapGroupReference(group);
+        const auto expected = Snapshot();
+        Restore(before);
+        EXPECT_EQ(RunTapGroup(group), TapGroup) << what;
+        EXPECT_EQ(FirstDifference(expected), -1) << what;
+    }
+
+    // The kernel must leave the group to its caller, untouched.
+    void ExpectDeclined(const TapGroupCase& group, const char* what)
+    {
+        const auto before = Snapshot();
+        EXPECT_EQ(RunTapGroup(group), 0) << what;
+        EXPECT_EQ(FirstDifference(before), -1) << what;
+    }
+};
+
+TEST_F(TapGroupTest, BlendsSeparatePointsWithTheirOwnCoincidingTaps)
+{
+    // Patterns 44 to 51 include taps on one pixel twice and three times.
+    ExpectBlendedLikePlotTap(SpreadGroup(), "spread points");
+
+    TapGroupCase ends = SpreadGroup();
+    ends.base[0] = 0;                                                      // the image's first pixel
+    ends.base[7] = LastBaseRow * FrameWidth + LastBaseColumn;             // taps reach its last
+    ends.base[3] = 100 * FrameWidth + LastBaseColumn;                      // a row's last column ...
+    ends.base[4] = 102 * FrameWidth;                                        // ... and a later row's first
+    ends.shade[1] = 256;                                                    // stores the low 8 bits
+    ends.shade[2] = 0;
+    ExpectBlendedLikePlotTap(ends, "picture ends, shades 0 and 256");
+
+    FillPicture(0xFFFFFFFFu);
+    ExpectBlendedLikePlotTap(ends, "saturated picture");
+
+    // Points outside the picture carry meaningless bases and shades.
+    TapGroupCase outside = SpreadGroup();
+    outside.inside[2] = 0;
+    outside.base[2] = -5;
+    outside.shade[2] = 1000;
+    outside.inside[6] = 0;
+    outside.base[6] = outside.base[5];
+    ExpectBlendedLikePlotTap(outside, "points outside");
+
+    // Blocks two columns or a row and two columns apart share no pixel.
+    for (const int apart : {2, 318, 322, 640}) {
+        TapGroupCase near = SpreadGroup();
+        near.base[5] = near.base[1] + apart;
+        ExpectBlendedLikePlotTap(near, "blocks apart");
+    }
+}
+
+TEST_F(TapGroupTest, LeavesGroupsItCannotBlendExactlyToTheCaller)
+{
+    // Two points whose 2 x 2 blocks may share a pixel, in every lane pair.
+    for (int first = 0; first < TapGroup; ++first)
+        for (int second = 0; second < TapGroup; ++second)
+            for (const int apart : {0, 1, 319, 320, 321}) {
+                if (first == second)
+                    continue;
+                TapGroupCase group = SpreadGroup();
+                group.base[second] = group.base[first] + apart;
+                ExpectDeclined(group, "overlapping blocks");
+            }
+
+    TapGroupCase shade = SpreadGroup();
+    shade.shade[3] = 257;
+    ExpectDeclined(shade, "shade 257");
+    shade.shade[3] = -1;
+    ExpectDeclined(shade, "negative shade");
+
+    for (const std::int32_t index : {257, -1}) {
+        for (const int lane : {0, 7}) {
+            TapGroupCase group = SpreadGroup();
+            sampleRing.colourIndices[GroupFirst + lane - 3] = index;  // red of the lane
+            ExpectDeclined(group, "red index");
+            sampleRing.colourIndices[GroupFirst + lane - 3] = 5;
+            sampleRing.colourIndices[GroupFirst + lane - 4] = index;  // green of the lane
+            ExpectDeclined(group, "green index");
+            sampleRing.colourIndices[GroupFirst + lane - 4] = 5;
+        }
+    }
 }
 
 }  // namespace
