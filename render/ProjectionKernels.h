@@ -36,6 +36,6 @@ void ProjectBatchAvx2(const float* samples, int first, int count, const FrameAng
 // Blends the taps of the batch's points from k on, eight at a time, exactly
 // as point-by-point blending would, into pixels. Returns count, or the start
 // of the first group it leaves to the caller: one in which two points' 2 x 2
-// blocks may share a pixel, or a shade or colour index is above 256.
+// blocks may share a pixel, a shade is above 255 or a colour index above 256.
 int BlendTapGroupsAvx2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
                        std::uint32_t* pixels);

@@ -1,5 +1,5 @@
-// The taps of eight projected points at a time on AVX2: gather each tap's
-// eight pixels, blend them as 16-bit lanes, and store them back in an order
+// The taps of eight projected points at a time on AVX2: load each tap's
+// eight pixels, blend them byte by byte, and store them back in an order
 // that gives the words of blending point by point, tap by tap. Compiled for
 // AVX2 alone; it includes nothing with inline functions of its own.
 #include <immintrin.h>
@@ -9,56 +9,46 @@
 
 namespace {
 
-// Per point, in the 16-bit lanes of its pixel: blue, green and red take
-// v = (31 old + target + 31) >> 5, intensity takes n = (3 I + shade + 3) >> 2,
-// written as (24 I + 8 shade + 24) >> 5 so that one shift serves all four.
-// Lanes hold at most 24 * 255 + 8 * 256 + 24 = 8192.
-struct GroupBlend {
-    __m256i addLow, addHigh;  // points 0, 1, 4, 5 and 2, 3, 6, 7, as the byte unpacking orders them
-};
-
-GroupBlend PrepareGroupBlend(__m256i shade, __m256i red, __m256i green)
+// Per point, the targets as the bytes of a word: blue, green, red and, in
+// the intensity byte, the shade. All are at most 255.
+__m256i PrepareTargets(__m256i shade, __m256i red, __m256i green)
 {
     const __m256i r = _mm256_srli_epi32(_mm256_mullo_epi32(shade, red), 8);
     const __m256i g = _mm256_srli_epi32(_mm256_mullo_epi32(shade, green), 8);
     const __m256i b = _mm256_srli_epi32(_mm256_sub_epi32(_mm256_sub_epi32(_mm256_slli_epi32(shade, 1), r), g), 1);
-    const __m256i c31 = _mm256_set1_epi32(31);
-    const __m256i blueGreen = _mm256_or_si256(_mm256_add_epi32(b, c31), _mm256_slli_epi32(_mm256_add_epi32(g, c31), 16));
-    const __m256i n = _mm256_add_epi32(_mm256_slli_epi32(shade, 3), _mm256_set1_epi32(24));
-    const __m256i redIntensity = _mm256_or_si256(_mm256_add_epi32(r, c31), _mm256_slli_epi32(n, 16));
-    return {_mm256_unpacklo_epi32(blueGreen, redIntensity), _mm256_unpackhi_epi32(blueGreen, redIntensity)};
+    return _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
+                           _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(shade, 24)));
 }
 
-// One tap on four pixels in 16-bit lanes. A colour byte becomes max(old, v)
-// (v is above it exactly when the target is), the intensity n, unless
-// I >= n + 2 refuses the whole tap; every lane keeps its low 8 bits.
-__m256i BlendLanes(__m256i old, __m256i add)
-{
-    const __m256i weights = _mm256_set1_epi64x(0x0018001F001F001FLL);
-    const __m256i v = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(old, weights), add), 5);
-    const __m256i blended = _mm256_blend_epi16(_mm256_max_epi16(old, v), v, 0x88);
-    const __m256i refusedLane = _mm256_cmpgt_epi16(old, _mm256_add_epi16(v, _mm256_set1_epi16(1)));
-    // Each pixel's intensity-lane comparison spread over its four lanes.
-    const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,
-                                            6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-    const __m256i refused = _mm256_shuffle_epi8(refusedLane, spread);
-    return _mm256_and_si256(_mm256_blendv_epi8(blended, old, refused), _mm256_set1_epi16(0xFF));
-}
-
-__m256i BlendWords(__m256i words, const GroupBlend& blend)
+// One tap on eight pixels, byte by byte, with every target at most 255.
+// A colour byte rises by ceil((target - old) / 32) when below its target;
+// the intensity rises by ceil((shade - I) / 4), or falls by 1 when it lies
+// 4 to 7 above the shade, and 8 or more above refuses the whole tap. Each
+// ceiling is a chain of rounding-up averages with zero, so no byte overflows.
+__m256i BlendWords(__m256i old, __m256i targets)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i low = BlendLanes(_mm256_unpacklo_epi8(words, zero), blend.addLow);
-    const __m256i high = BlendLanes(_mm256_unpackhi_epi8(words, zero), blend.addHigh);
-    return _mm256_packus_epi16(low, high);
+    const __m256i intensity = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i rise = _mm256_subs_epu8(targets, old);
+    const __m256i quarter = _mm256_avg_epu8(_mm256_avg_epu8(rise, zero), zero);
+    // ceil(q / 8) as (q + 7) >> 3, q at most 64; the mask drops the bits the
+    // 16-bit shift brings down from the next byte, and the intensity byte.
+    const __m256i colourRise =
+        _mm256_and_si256(_mm256_srli_epi16(_mm256_add_epi8(quarter, _mm256_set1_epi8(7)), 3), _mm256_set1_epi32(0x001F1F1F));
+    const __m256i increase = _mm256_or_si256(colourRise, _mm256_and_si256(quarter, intensity));
+    const __m256i fall = _mm256_and_si256(_mm256_subs_epu8(old, targets), intensity);
+    const __m256i decrease = _mm256_min_epu8(_mm256_subs_epu8(fall, _mm256_set1_epi8(3)), _mm256_set1_epi8(1));
+    const __m256i kept = _mm256_cmpeq_epi32(_mm256_subs_epu8(fall, _mm256_set1_epi8(7)), zero);
+    const __m256i blended = _mm256_sub_epi8(_mm256_add_epi8(old, increase), decrease);
+    return _mm256_blendv_epi8(old, blended, kept);
 }
 
 __m256i LoadInts(const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
-// Lanes whose unsigned value exceeds 256.
-__m256i Above256(__m256i v)
+// Lanes whose unsigned value exceeds the limit.
+__m256i Above(__m256i v, int bound)
 {
-    const __m256i limit = _mm256_set1_epi32(256);
+    const __m256i limit = _mm256_set1_epi32(bound);
     return _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(v, limit), limit), _mm256_set1_epi32(-1));
 }
 
@@ -81,9 +71,17 @@ bool BlocksMayOverlap(__m256i base, __m256i inside)
     return !_mm256_testz_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(2), nearest), _mm256_set1_epi32(-1));
 }
 
-__m256i Gather(const std::uint32_t* pixels, __m256i index, __m256i mask)
+// The eight pixels at the indices, lanes outside the mask read from pixel 0.
+// Scalar loads: the gather instruction is microcoded far slower on many
+// processors since the mitigations of its data-sampling flaw.
+__m256i LoadPixels(const std::uint32_t* pixels, __m256i index, __m256i mask)
 {
-    return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(pixels), index, mask, 4);
+    alignas(32) std::int32_t at[TapGroup];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_and_si256(index, mask));
+    return _mm256_setr_epi32(static_cast<int>(pixels[at[0]]), static_cast<int>(pixels[at[1]]),
+                             static_cast<int>(pixels[at[2]]), static_cast<int>(pixels[at[3]]),
+                             static_cast<int>(pixels[at[4]]), static_cast<int>(pixels[at[5]]),
+                             static_cast<int>(pixels[at[6]]), static_cast<int>(pixels[at[7]]));
 }
 
 }  // namespace
@@ -100,11 +98,11 @@ int BlendTapGroupsAvx2(const CertifiedBatch& batch, int first, int k, int count,
         const __m256i inside = _mm256_cmpgt_epi32(
             _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(batch.inside + k))),
             _mm256_setzero_si256());
-        const __m256i outOfRange = _mm256_and_si256(_mm256_or_si256(Above256(shade), _mm256_or_si256(Above256(red), Above256(green))), inside);
+        const __m256i outOfRange = _mm256_and_si256(_mm256_or_si256(Above(shade, 255), _mm256_or_si256(Above(red, 256), Above(green, 256))), inside);
         if (!_mm256_testz_si256(outOfRange, outOfRange) || BlocksMayOverlap(base, inside))
             return k;
 
-        const GroupBlend blend = PrepareGroupBlend(shade, red, green);
+        const __m256i blend = PrepareTargets(shade, red, green);
         const int pattern = i & (TapPatterns - 1);
         const __m256i at1 = _mm256_add_epi32(base, LoadInts(tapPatterns.offset[0] + pattern));
         const __m256i at2 = _mm256_add_epi32(base, LoadInts(tapPatterns.offset[1] + pattern));
@@ -115,10 +113,10 @@ int BlendTapGroupsAvx2(const CertifiedBatch& batch, int first, int k, int count,
         // A tap on a pixel an earlier tap of its point blended takes that
         // result instead of memory; no other point of the group touches its
         // pixels, so every other tap reads the words from before the group.
-        const __m256i word1 = BlendWords(Gather(pixels, at1, inside), blend);
-        const __m256i read2 = Gather(pixels, at2, _mm256_andnot_si256(secondOnFirst, inside));
+        const __m256i word1 = BlendWords(LoadPixels(pixels, at1, inside), blend);
+        const __m256i read2 = LoadPixels(pixels, at2, _mm256_andnot_si256(secondOnFirst, inside));
         const __m256i word2 = BlendWords(_mm256_blendv_epi8(read2, word1, secondOnFirst), blend);
-        const __m256i read3 = Gather(pixels, at3, _mm256_andnot_si256(_mm256_or_si256(thirdOnSecond, thirdOnFirst), inside));
+        const __m256i read3 = LoadPixels(pixels, at3, _mm256_andnot_si256(_mm256_or_si256(thirdOnSecond, thirdOnFirst), inside));
         const __m256i word3 = BlendWords(
             _mm256_blendv_epi8(_mm256_blendv_epi8(read3, word1, thirdOnFirst), word2, thirdOnSecond), blend);
 

@@ -383,9 +383,9 @@ TEST_F(TapGroupTest, BlendsSeparatePointsWithTheirOwnCoincidingTaps)
     ends.base[7] = LastBaseRow * FrameWidth + LastBaseColumn;             // taps reach its last
     ends.base[3] = 100 * FrameWidth + LastBaseColumn;                      // a row's last column ...
     ends.base[4] = 102 * FrameWidth;                                        // ... and a later row's first
-    ends.shade[1] = 256;                                                    // stores the low 8 bits
+    ends.shade[1] = 255;
     ends.shade[2] = 0;
-    ExpectBlendedLikePlotTap(ends, "picture ends, shades 0 and 256");
+    ExpectBlendedLikePlotTap(ends, "picture ends, shades 0 and 255");
 
     FillPicture(0xFFFFFFFFu);
     ExpectBlendedLikePlotTap(ends, "saturated picture");
@@ -421,8 +421,8 @@ TEST_F(TapGroupTest, LeavesGroupsItCannotBlendExactlyToTheCaller)
             }
 
     TapGroupCase shade = SpreadGroup();
-    shade.shade[3] = 257;
-    ExpectDeclined(shade, "shade 257");
+    shade.shade[3] = 256;  // targets of 256 do not fit a byte
+    ExpectDeclined(shade, "shade 256");
     shade.shade[3] = -1;
     ExpectDeclined(shade, "negative shade");
 
@@ -436,6 +436,40 @@ TEST_F(TapGroupTest, LeavesGroupsItCannotBlendExactlyToTheCaller)
             ExpectDeclined(group, "green index");
             sampleRing.colourIndices[GroupFirst + lane - 4] = 5;
         }
+    }
+}
+
+// Every shade the kernel blends, on every byte value in every channel:
+// 256 points on separate blocks, the old bytes of point k all k.
+TEST_F(TapGroupTest, BlendsEveryShadeOnEveryByteLikePlotTap)
+{
+    std::mt19937 random(5);
+    CertifiedBatch batch{};
+    for (int shade = 0; shade <= 255; ++shade) {
+        for (int k = 0; k < ProjectionBatch; ++k) {
+            batch.base[k] = (k / 32) * 3 * FrameWidth + (k % 32) * 3;
+            batch.shade[k] = shade;
+            batch.inside[k] = 1;
+            const auto old = static_cast<std::uint32_t>(k) * 0x01010101u;
+            for (const int offset : {0, 1, FrameWidth, FrameWidth + 1})
+                frameBuffer[batch.base[k] + offset] = old;
+        }
+        for (int i = 0; i < RingSize; ++i)
+            sampleRing.colourIndices[i] = static_cast<std::int32_t>(random() % 257);
+        const auto before = Snapshot();
+        for (int k = 0; k < ProjectionBatch; ++k) {
+            const int i = GroupFirst + k;
+            const ProjectedPoint point{batch.base[k] / FrameWidth, batch.base[k] % FrameWidth,
+                                       static_cast<std::uint32_t>(shade)};
+            for (int tap = 0; tap < 3; ++tap)
+                PlotTap(TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - 3],
+                        sampleRing.colourIndices[i - 4]);
+        }
+        const auto expected = Snapshot();
+        Restore(before);
+        ASSERT_EQ(BlendTapGroupsAvx2(batch, GroupFirst, 0, ProjectionBatch, sampleRing.colourIndices, frameBuffer),
+                  ProjectionBatch);
+        ASSERT_EQ(FirstDifference(expected), -1) << "shade " << shade;
     }
 }
 
