@@ -33,9 +33,11 @@ struct CertifiedBatch {
 void ProjectBatchSse2(const float* samples, int first, int count, const FrameAngles& angles, CertifiedBatch& out);
 void ProjectBatchAvx2(const float* samples, int first, int count, const FrameAngles& angles, CertifiedBatch& out);
 
-// Blends the taps of the batch's points from k on, eight at a time, exactly
-// as point-by-point blending would, into pixels. Returns count, or the start
+// Blends the taps of the batch's points from k on, a group of eight (AVX2) or
+// four (SSE2) at a time, exactly as point-by-point blending would, into pixels. Returns count, or the start
 // of the first group it leaves to the caller: one in which two points' 2 x 2
 // blocks may share a pixel, a shade is above 255 or a colour index above 256.
+int BlendTapGroupsSse2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
+                       std::uint32_t* pixels);
 int BlendTapGroupsAvx2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
                        std::uint32_t* pixels);

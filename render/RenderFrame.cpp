@@ -116,14 +116,15 @@ void ProjectPendingPoints(CertifiedBatch& projected, int start, const FrameAngle
     }
 }
 
+using TapGroupKernel = int (*)(const CertifiedBatch&, int, int, int, const std::int32_t*, std::uint32_t*);
+
 // The batch's taps in point order: whole groups of points by the vector
-// kernel where the processor has one, and point by point where it declines.
-void PlotBatchTaps(const CertifiedBatch& projected, int start, int count, bool groups)
+// kernel, and point by point where it declines a group.
+void PlotBatchTaps(const CertifiedBatch& projected, int start, int count, TapGroupKernel blendGroups)
 {
     int k = 0;
     while (k < count) {
-        if (groups)
-            k = BlendTapGroupsAvx2(projected, start, k, count, sampleRing.colourIndices, frameBuffer);
+        k = blendGroups(projected, start, k, count, sampleRing.colourIndices, frameBuffer);
         for (const int end = std::min(k + TapGroup, count); k < end; ++k)
             PlotProjectedPoint(projected, k, start + k);
     }
@@ -150,11 +151,12 @@ void PlotPoints(const FrameAngles& angles)
     CertifiedBatch& projected = plotter.projected;
     const bool avx2 = HaveAvx2Kernels();
     const auto projectBatch = avx2 ? ProjectBatchAvx2 : ProjectBatchSse2;
+    const auto blendGroups = avx2 ? BlendTapGroupsAvx2 : BlendTapGroupsSse2;
     for (int start = FirstPoint; start < RingSize; start += ProjectionBatch) {
         const int count = std::min(ProjectionBatch, RingSize - start);
         projectBatch(sampleRing.samples, start, count, angles, projected);
         ProjectPendingPoints(projected, start, angles);
-        PlotBatchTaps(projected, start, count, avx2);
+        PlotBatchTaps(projected, start, count, blendGroups);
     }
 }
 

@@ -42,9 +42,10 @@ void ProjectBatchAvx2(const float* samples, int first, int count, const FrameAng
     ProjectBatchSse2(samples, first, count, angles, out);
 }
 
-int BlendTapGroupsAvx2(const CertifiedBatch&, int, int k, int, const std::int32_t*, std::uint32_t*)
+int BlendTapGroupsAvx2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
+                       std::uint32_t* pixels)
 {
-    return k;
+    return BlendTapGroupsSse2(batch, first, k, count, colour, pixels);
 }
 #endif
 

@@ -317,19 +317,36 @@ TapGroupCase SpreadGroup()
     return group;
 }
 
-// Runs the kernel on the group; returns where it stopped.
-int RunTapGroup(const TapGroupCase& group)
+using TapGroupKernel = int (*)(const CertifiedBatch&, int, int, int, const std::int32_t*, std::uint32_t*);
+
+struct TapKernelCase {
+    const char* name;
+    TapGroupKernel blend;
+    int lanes;
+};
+
+std::vector<TapKernelCase> TapKernels()
+{
+    std::vector<TapKernelCase> kernels{{"SSE2", BlendTapGroupsSse2, 4}};
+    if (HaveAvx2Kernels())
+        kernels.push_back({"AVX2", BlendTapGroupsAvx2, 8});
+    return kernels;
+}
+
+// Runs a kernel on the group; returns where it stopped.
+int RunTapGroup(TapGroupKernel kernel, const TapGroupCase& group)
 {
     CertifiedBatch batch{};
     std::copy(std::begin(group.base), std::end(group.base), batch.base);
     std::copy(std::begin(group.shade), std::end(group.shade), batch.shade);
     std::copy(std::begin(group.inside), std::end(group.inside), batch.inside);
-    return BlendTapGroupsAvx2(batch, GroupFirst, 0, TapGroup, sampleRing.colourIndices, frameBuffer);
+    return kernel(batch, GroupFirst, 0, TapGroup, sampleRing.colourIndices, frameBuffer);
 }
 
-void PlotTapGroupReference(const TapGroupCase& group)
+// Points 0 to count - 1 of the group, one by one through PlotTap.
+void PlotTapGroupReference(const TapGroupCase& group, int count = TapGroup)
 {
-    for (int lane = 0; lane < TapGroup; ++lane) {
+    for (int lane = 0; lane < count; ++lane) {
         if (!group.inside[lane])
             continue;
         const int i = GroupFirst + lane;
@@ -345,31 +362,42 @@ protected:
     void SetUp() override
     {
         CoreTest::SetUp();
-        if (!HaveAvx2Kernels())
-            GTEST_SKIP() << "no AVX2 kernels in this build or on this processor";
         std::mt19937 random(77);
         FillRandom(random, 0);
         for (int i = 0; i < RingSize; ++i)
             sampleRing.colourIndices[i] = static_cast<std::int32_t>(random() % 257);
     }
 
-    // The kernel must take the whole group and give PlotTap's words.
+    // Every kernel must take the whole group and give PlotTap's words.
     void ExpectBlendedLikePlotTap(const TapGroupCase& group, const char* what)
     {
         const auto before = Snapshot();
         PlotTapGroupReference(group);
         const auto expected = Snapshot();
-        Restore(before);
-        EXPECT_EQ(RunTapGroup(group), TapGroup) << what;
-        EXPECT_EQ(FirstDifference(expected), -1) << what;
+        for (const TapKernelCase& kernel : TapKernels()) {
+            Restore(before);
+            EXPECT_EQ(RunTapGroup(kernel.blend, group), TapGroup) << what << ", " << kernel.name;
+            EXPECT_EQ(FirstDifference(expected), -1) << what << ", " << kernel.name;
+        }
     }
 
-    // The kernel must leave the group to its caller, untouched.
-    void ExpectDeclined(const TapGroupCase& group, const char* what)
+    // Every kernel must blend the groups before the one holding the lane (or
+    // both lanes, when they fall in one of its groups) and leave that group
+    // to its caller, untouched.
+    void ExpectDeclined(const TapGroupCase& group, int lane, const char* what, int otherLane = -1)
     {
         const auto before = Snapshot();
-        EXPECT_EQ(RunTapGroup(group), 0) << what;
-        EXPECT_EQ(FirstDifference(before), -1) << what;
+        for (const TapKernelCase& kernel : TapKernels()) {
+            const int start = lane / kernel.lanes * kernel.lanes;
+            const bool oneGroup = otherLane < 0 || otherLane / kernel.lanes * kernel.lanes == start;
+            const int stop = oneGroup ? start : TapGroup;
+            Restore(before);
+            PlotTapGroupReference(group, stop);
+            const auto expected = Snapshot();
+            Restore(before);
+            EXPECT_EQ(RunTapGroup(kernel.blend, group), stop) << what << ", " << kernel.name;
+            EXPECT_EQ(FirstDifference(expected), -1) << what << ", " << kernel.name;
+        }
     }
 };
 
@@ -409,7 +437,8 @@ TEST_F(TapGroupTest, BlendsSeparatePointsWithTheirOwnCoincidingTaps)
 
 TEST_F(TapGroupTest, LeavesGroupsItCannotBlendExactlyToTheCaller)
 {
-    // Two points whose 2 x 2 blocks may share a pixel, in every lane pair.
+    // Two points whose 2 x 2 blocks may share a pixel, in every lane pair;
+    // successive groups need no such test.
     for (int first = 0; first < TapGroup; ++first)
         for (int second = 0; second < TapGroup; ++second)
             for (const int apart : {0, 1, 319, 320, 321}) {
@@ -417,23 +446,23 @@ TEST_F(TapGroupTest, LeavesGroupsItCannotBlendExactlyToTheCaller)
                     continue;
                 TapGroupCase group = SpreadGroup();
                 group.base[second] = group.base[first] + apart;
-                ExpectDeclined(group, "overlapping blocks");
+                ExpectDeclined(group, first, "overlapping blocks", second);
             }
 
     TapGroupCase shade = SpreadGroup();
     shade.shade[3] = 256;  // targets of 256 do not fit a byte
-    ExpectDeclined(shade, "shade 256");
+    ExpectDeclined(shade, 3, "shade 256");
     shade.shade[3] = -1;
-    ExpectDeclined(shade, "negative shade");
+    ExpectDeclined(shade, 3, "negative shade");
 
     for (const std::int32_t index : {257, -1}) {
         for (const int lane : {0, 7}) {
             TapGroupCase group = SpreadGroup();
             sampleRing.colourIndices[GroupFirst + lane - 3] = index;  // red of the lane
-            ExpectDeclined(group, "red index");
+            ExpectDeclined(group, lane, "red index");
             sampleRing.colourIndices[GroupFirst + lane - 3] = 5;
             sampleRing.colourIndices[GroupFirst + lane - 4] = index;  // green of the lane
-            ExpectDeclined(group, "green index");
+            ExpectDeclined(group, lane, "green index");
             sampleRing.colourIndices[GroupFirst + lane - 4] = 5;
         }
     }
@@ -466,10 +495,13 @@ TEST_F(TapGroupTest, BlendsEveryShadeOnEveryByteLikePlotTap)
                         sampleRing.colourIndices[i - 4]);
         }
         const auto expected = Snapshot();
-        Restore(before);
-        ASSERT_EQ(BlendTapGroupsAvx2(batch, GroupFirst, 0, ProjectionBatch, sampleRing.colourIndices, frameBuffer),
-                  ProjectionBatch);
-        ASSERT_EQ(FirstDifference(expected), -1) << "shade " << shade;
+        for (const TapKernelCase& kernel : TapKernels()) {
+            Restore(before);
+            ASSERT_EQ(kernel.blend(batch, GroupFirst, 0, ProjectionBatch, sampleRing.colourIndices, frameBuffer),
+                      ProjectionBatch)
+                << kernel.name;
+            ASSERT_EQ(FirstDifference(expected), -1) << "shade " << shade << ", " << kernel.name;
+        }
     }
 }
 

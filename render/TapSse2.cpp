@@ -1,0 +1,78 @@
+// The tap kernel on SSE2, four points per group.
+#include <emmintrin.h>
+
+#include "ProjectionKernels.h"
+#include "TapPatterns.h"
+
+namespace {
+
+struct Sse2Lanes {
+    using Type = __m128i;
+    static constexpr int Lanes = 4;
+    static Type Load(const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void Store(std::int32_t* p, Type v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+    static Type LoadWords(const std::uint32_t* pixels, const std::int32_t* at)
+    {
+        return _mm_setr_epi32(static_cast<int>(pixels[at[0]]), static_cast<int>(pixels[at[1]]),
+                              static_cast<int>(pixels[at[2]]), static_cast<int>(pixels[at[3]]));
+    }
+    // One byte per point, 0 or 1, to a lane mask.
+    static Type LoadFlags(const unsigned char* p)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<unsigned>(p[3]) << 24));
+        return _mm_cmpgt_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero), zero);
+    }
+    static Type Splat32(int v) { return _mm_set1_epi32(v); }
+    static Type Splat8(char v) { return _mm_set1_epi8(v); }
+    static Type Add32(Type a, Type b) { return _mm_add_epi32(a, b); }
+    static Type Sub32(Type a, Type b) { return _mm_sub_epi32(a, b); }
+    static Type Mul16(Type a, Type b) { return _mm_mullo_epi16(a, b); }
+    template <int N> static Type Shl32(Type a) { return _mm_slli_epi32(a, N); }
+    template <int N> static Type Shr32(Type a) { return _mm_srli_epi32(a, N); }
+    static Type Shr16By3(Type a) { return _mm_srli_epi16(a, 3); }
+    static Type And(Type a, Type b) { return _mm_and_si128(a, b); }
+    static Type AndNot(Type a, Type b) { return _mm_andnot_si128(a, b); }
+    static Type Or(Type a, Type b) { return _mm_or_si128(a, b); }
+    static Type Xor(Type a, Type b) { return _mm_xor_si128(a, b); }
+    static Type CmpEq32(Type a, Type b) { return _mm_cmpeq_epi32(a, b); }
+    static Type CmpGt32(Type a, Type b) { return _mm_cmpgt_epi32(a, b); }
+    static Type Abs32(Type a)
+    {
+        const __m128i sign = _mm_srai_epi32(a, 31);
+        return _mm_sub_epi32(_mm_xor_si128(a, sign), sign);
+    }
+    // Lanes of mask from a, the others from b.
+    static Type Select(Type mask, Type a, Type b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+    static Type SubsU8(Type a, Type b) { return _mm_subs_epu8(a, b); }
+    static Type AvgU8(Type a, Type b) { return _mm_avg_epu8(a, b); }
+    static Type MinU8(Type a, Type b) { return _mm_min_epu8(a, b); }
+    static Type Add8(Type a, Type b) { return _mm_add_epi8(a, b); }
+    static Type Sub8(Type a, Type b) { return _mm_sub_epi8(a, b); }
+    static bool Any(Type mask) { return _mm_movemask_epi8(mask) != 0; }
+    static int Mask(Type mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)); }
+    // Distances of 0, 1, 319, 320 or 321.
+    static Type BlocksNear(Type distance)
+    {
+        const __m128i fromRow = _mm_sub_epi32(distance, _mm_set1_epi32(FrameWidth - 1));  // 319 to 321 give 0 to 2
+        return _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(2), distance),
+                            _mm_and_si128(_mm_cmpgt_epi32(fromRow, _mm_set1_epi32(-1)),
+                                          _mm_cmpgt_epi32(_mm_set1_epi32(3), fromRow)));
+    }
+    static Type FarApart() { return _mm_setr_epi32(1 << 24, 2 << 24, 3 << 24, 4 << 24); }
+    template <class F> static void ForEachRotation(Type v, F f)
+    {
+        f(_mm_shuffle_epi32(v, _MM_SHUFFLE(0, 3, 2, 1)));
+        f(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    }
+};
+
+#include "TapKernel.inc"
+
+}  // namespace
+
+int BlendTapGroupsSse2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
+                       std::uint32_t* pixels)
+{
+    return BlendTapGroups<Sse2Lanes>(batch, first, k, count, colour, pixels);
+}
