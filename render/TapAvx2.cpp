@@ -12,8 +12,8 @@ struct Avx2Lanes {
     using Type = __m256i;
     static constexpr int Lanes = 8;
     static Type Load(const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-    static void Store(std::int32_t* p, Type v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
-    static Type LoadWords(const std::uint32_t* pixels, const std::int32_t* at)
+    static void Store(std::uint32_t* p, Type v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+    static Type LoadWords(const std::uint32_t* pixels, const std::uint32_t* at)
     {
         return _mm256_setr_epi32(static_cast<int>(pixels[at[0]]), static_cast<int>(pixels[at[1]]),
                                  static_cast<int>(pixels[at[2]]), static_cast<int>(pixels[at[3]]),
