@@ -32,18 +32,24 @@ struct Avx2Doubles {
         return _mm256_cmp_pd(distance, _mm256_set1_pd(CertifyMargin), _CMP_GT_OQ);
     }
     static Type RoundToFloat(Type q) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(q)); }
-    // The low 29 bits of each significand, far from the float midpoint 2^28.
+    // The low 29 bits of each significand, far from the float midpoint 2^28:
+    // moved so that the margin about the midpoint becomes 0 to 2 margins.
     static Type FarFromFloatMidpoint(Type q)
     {
-        const __m256i low = _mm256_and_si256(_mm256_castpd_si256(q), _mm256_set1_epi64x((1 << 29) - 1));
-        const __m256i offset = _mm256_sub_epi64(low, _mm256_set1_epi64x(1 << 28));
-        const __m256i margin = _mm256_set1_epi64x(MidpointMargin);
-        const __m256i far = _mm256_or_si256(_mm256_cmpgt_epi64(offset, margin),
-                                            _mm256_cmpgt_epi64(_mm256_sub_epi64(_mm256_setzero_si256(), margin), offset));
-        return _mm256_castsi256_pd(far);
+        const __m256i moved = _mm256_and_si256(_mm256_add_epi64(_mm256_castpd_si256(q), _mm256_set1_epi64x(MidpointMargin - (1 << 28))),
+                                               _mm256_set1_epi64x((1 << 29) - 1));
+        return _mm256_castsi256_pd(_mm256_cmpgt_epi64(moved, _mm256_set1_epi64x(2 * MidpointMargin)));
     }
     // Truncated to 32-bit integers, one per lane in the low lanes.
     static __m128i ToInts(Type v) { return _mm256_cvttpd_epi32(v); }
+    // The lanes whose row and column both lie inside the picture: as
+    // unsigned values, negative ones lie above every bound.
+    static int InsideMask(__m128i r, __m128i c)
+    {
+        const __m128i rowInside = _mm_cmpeq_epi32(_mm_min_epu32(r, _mm_set1_epi32(FrameHeight - 2)), r);
+        const __m128i colInside = _mm_cmpeq_epi32(_mm_min_epu32(c, _mm_set1_epi32(FrameWidth - 2)), c);
+        return _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(rowInside, colInside)));
+    }
     static void StoreLaneBytes(unsigned char* out, std::uint32_t bytes)
     {
         _mm_storeu_si32(out, _mm_cvtsi32_si128(static_cast<int>(bytes)));

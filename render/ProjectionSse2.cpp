@@ -37,19 +37,26 @@ struct Sse2Doubles {
                           _mm_cmplt_pd(distance, _mm_set1_pd(1 - CertifyMargin)));
     }
     static Type RoundToFloat(Type q) { return _mm_cvtps_pd(_mm_cvtpd_ps(q)); }
-    // The low 29 bits of each significand, far from the float midpoint 2^28.
+    // The low 29 bits of each significand, far from the float midpoint 2^28:
+    // moved so that the margin about the midpoint becomes 0 to 2 margins.
     static Type FarFromFloatMidpoint(Type q)
     {
-        const __m128i low = _mm_and_si128(_mm_shuffle_epi32(_mm_castpd_si128(q), _MM_SHUFFLE(2, 0, 2, 0)),
-                                          _mm_set1_epi32((1 << 29) - 1));
-        const __m128i offset = _mm_sub_epi32(low, _mm_set1_epi32(1 << 28));
-        const __m128i margin = _mm_set1_epi32(MidpointMargin);
-        const __m128i far = _mm_or_si128(_mm_cmpgt_epi32(offset, margin),
-                                         _mm_cmplt_epi32(offset, _mm_sub_epi32(_mm_setzero_si128(), margin)));
+        const __m128i low = _mm_shuffle_epi32(_mm_castpd_si128(q), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128i moved =
+            _mm_and_si128(_mm_add_epi32(low, _mm_set1_epi32(MidpointMargin - (1 << 28))), _mm_set1_epi32((1 << 29) - 1));
+        const __m128i far = _mm_cmpgt_epi32(moved, _mm_set1_epi32(2 * MidpointMargin));
         return _mm_castsi128_pd(_mm_unpacklo_epi32(far, far));
     }
     // Truncated to 32-bit integers, one per lane in the low lanes.
     static __m128i ToInts(Type v) { return _mm_cvttpd_epi32(v); }
+    // The lanes whose row and column both lie inside the picture.
+    static int InsideMask(__m128i r, __m128i c)
+    {
+        const __m128i below = _mm_or_si128(_mm_cmplt_epi32(r, _mm_setzero_si128()), _mm_cmplt_epi32(c, _mm_setzero_si128()));
+        const __m128i beyond = _mm_or_si128(_mm_cmpgt_epi32(r, _mm_set1_epi32(FrameHeight - 2)),
+                                            _mm_cmpgt_epi32(c, _mm_set1_epi32(FrameWidth - 2)));
+        return ~_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(below, beyond))) & 3;
+    }
     static void StoreLaneBytes(unsigned char* out, std::uint32_t bytes)
     {
         _mm_storeu_si16(out, _mm_cvtsi32_si128(static_cast<int>(bytes)));
