@@ -13,12 +13,49 @@ struct Avx2Lanes {
     static constexpr int Lanes = 8;
     static Type Load(const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void Store(std::uint32_t* p, Type v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
-    static Type LoadWords(const std::uint32_t* pixels, const std::uint32_t* at)
+    // Block pixels q of the points' blocks, in lane order: a block's row is
+    // one 8-byte load, and pairs of rows are split into left and right pixels.
+    static void LoadBlocks(const std::uint32_t* pixels, const std::uint32_t* base, Type (&block)[BlockPixels])
     {
-        return _mm256_setr_epi32(static_cast<int>(pixels[at[0]]), static_cast<int>(pixels[at[1]]),
-                                 static_cast<int>(pixels[at[2]]), static_cast<int>(pixels[at[3]]),
-                                 static_cast<int>(pixels[at[4]]), static_cast<int>(pixels[at[5]]),
-                                 static_cast<int>(pixels[at[6]]), static_cast<int>(pixels[at[7]]));
+        for (int row = 0; row < 2; ++row) {
+            const auto rows = [&](int a, int b) {
+                const auto at = [&](int lane) {
+                    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + base[lane] + row * FrameWidth));
+                };
+                return _mm_unpacklo_epi64(at(a), at(b));
+            };
+            const __m256 firsts = _mm256_castsi256_ps(_mm256_setr_m128i(rows(0, 1), rows(4, 5)));
+            const __m256 seconds = _mm256_castsi256_ps(_mm256_setr_m128i(rows(2, 3), rows(6, 7)));
+            block[2 * row] = _mm256_castps_si256(_mm256_shuffle_ps(firsts, seconds, _MM_SHUFFLE(2, 0, 2, 0)));
+            block[2 * row + 1] = _mm256_castps_si256(_mm256_shuffle_ps(firsts, seconds, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+    }
+    // The blocks back, rows of the lanes in visible only.
+    static void StoreBlocks(std::uint32_t* pixels, const std::uint32_t* base, const Type (&block)[BlockPixels], int visible)
+    {
+        for (int row = 0; row < 2; ++row) {
+            const __m256i firsts = _mm256_unpacklo_epi32(block[2 * row], block[2 * row + 1]);   // lanes 0, 1 | 4, 5
+            const __m256i seconds = _mm256_unpackhi_epi32(block[2 * row], block[2 * row + 1]);  // lanes 2, 3 | 6, 7
+            const __m128i pairs[4] = {_mm256_castsi256_si128(firsts), _mm256_castsi256_si128(seconds),
+                                      _mm256_extracti128_si256(firsts, 1), _mm256_extracti128_si256(seconds, 1)};
+            const auto store = [&](int lane) {
+                const __m128i pair = pairs[lane >> 1];
+                auto* at = pixels + base[lane] + row * FrameWidth;
+                if (lane & 1)
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_srli_si128(pair, 8));
+                else
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pair);
+            };
+            // Every lane visible is the rule; the test per lane is the exception.
+            if (visible == (1 << Lanes) - 1) {
+                for (int lane = 0; lane < Lanes; ++lane)
+                    store(lane);
+            } else {
+                for (int lane = 0; lane < Lanes; ++lane)
+                    if (visible >> lane & 1)
+                        store(lane);
+            }
+        }
     }
     // One byte per point, 0 or 1, to a lane mask.
     static Type LoadFlags(const unsigned char* p)
@@ -50,19 +87,25 @@ struct Avx2Lanes {
     static Type Sub8(Type a, Type b) { return _mm256_sub_epi8(a, b); }
     static bool Any(Type mask) { return !_mm256_testz_si256(mask, mask); }
     static int Mask(Type mask) { return _mm256_movemask_ps(_mm256_castsi256_ps(mask)); }
-    // Distances of 0, 1, 319, 320 or 321.
-    static Type BlocksNear(Type distance)
+    // Whether two of the points' 2 x 2 blocks may share a pixel: bases that
+    // differ by 0, 1, 319, 320 or 321. Points outside the picture stand in
+    // with bases far from every pixel and from each other. Rotations by 1 to
+    // 4 lanes pair every lane with every other.
+    static bool BlocksMayOverlap(Type base, Type inside)
     {
-        const __m256i fromRow = _mm256_abs_epi32(_mm256_sub_epi32(distance, _mm256_set1_epi32(FrameWidth)));
-        return _mm256_cmpgt_epi32(_mm256_set1_epi32(2), _mm256_min_epu32(distance, fromRow));
-    }
-    static Type FarApart() { return _mm256_setr_epi32(1 << 24, 2 << 24, 3 << 24, 4 << 24, 5 << 24, 6 << 24, 7 << 24, 8 << 24); }
-    template <class F> static void ForEachRotation(Type v, F f)
-    {
-        f(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0)));
-        f(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 0, 1)));
-        f(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(3, 4, 5, 6, 7, 0, 1, 2)));
-        f(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(4, 5, 6, 7, 0, 1, 2, 3)));
+        const __m256i apart = _mm256_setr_epi32(1 << 24, 2 << 24, 3 << 24, 4 << 24, 5 << 24, 6 << 24, 7 << 24, 8 << 24);
+        const __m256i b = _mm256_blendv_epi8(apart, base, inside);
+        const __m256i row = _mm256_set1_epi32(FrameWidth);
+        __m256i nearest = _mm256_set1_epi32(0x7FFFFFFF);
+        const auto closer = [&](__m256i rotation) {
+            const __m256i distance = _mm256_abs_epi32(_mm256_sub_epi32(b, _mm256_permutevar8x32_epi32(b, rotation)));
+            nearest = _mm256_min_epu32(nearest, _mm256_min_epu32(distance, _mm256_abs_epi32(_mm256_sub_epi32(distance, row))));
+        };
+        closer(_mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0));
+        closer(_mm256_setr_epi32(2, 3, 4, 5, 6, 7, 0, 1));
+        closer(_mm256_setr_epi32(3, 4, 5, 6, 7, 0, 1, 2));
+        closer(_mm256_setr_epi32(4, 5, 6, 7, 0, 1, 2, 3));
+        return Any(_mm256_cmpgt_epi32(_mm256_set1_epi32(2), nearest));
     }
 };
 

@@ -11,10 +11,43 @@ struct Sse2Lanes {
     static constexpr int Lanes = 4;
     static Type Load(const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void Store(std::uint32_t* p, Type v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
-    static Type LoadWords(const std::uint32_t* pixels, const std::uint32_t* at)
+    // Block pixels q of the points' blocks, in lane order: a block's row is
+    // one 8-byte load, and pairs of rows are split into left and right pixels.
+    static void LoadBlocks(const std::uint32_t* pixels, const std::uint32_t* base, Type (&block)[BlockPixels])
     {
-        return _mm_setr_epi32(static_cast<int>(pixels[at[0]]), static_cast<int>(pixels[at[1]]),
-                              static_cast<int>(pixels[at[2]]), static_cast<int>(pixels[at[3]]));
+        for (int row = 0; row < 2; ++row) {
+            const auto at = [&](int lane) {
+                return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + base[lane] + row * FrameWidth));
+            };
+            const __m128 firsts = _mm_castsi128_ps(_mm_unpacklo_epi64(at(0), at(1)));
+            const __m128 seconds = _mm_castsi128_ps(_mm_unpacklo_epi64(at(2), at(3)));
+            block[2 * row] = _mm_castps_si128(_mm_shuffle_ps(firsts, seconds, _MM_SHUFFLE(2, 0, 2, 0)));
+            block[2 * row + 1] = _mm_castps_si128(_mm_shuffle_ps(firsts, seconds, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+    }
+    // The blocks back, rows of the lanes in visible only.
+    static void StoreBlocks(std::uint32_t* pixels, const std::uint32_t* base, const Type (&block)[BlockPixels], int visible)
+    {
+        for (int row = 0; row < 2; ++row) {
+            const __m128i pairs[2] = {_mm_unpacklo_epi32(block[2 * row], block[2 * row + 1]),
+                                      _mm_unpackhi_epi32(block[2 * row], block[2 * row + 1])};
+            const auto store = [&](int lane) {
+                auto* at = pixels + base[lane] + row * FrameWidth;
+                if (lane & 1)
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_srli_si128(pairs[lane >> 1], 8));
+                else
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pairs[lane >> 1]);
+            };
+            // Every lane visible is the rule; the test per lane is the exception.
+            if (visible == (1 << Lanes) - 1) {
+                for (int lane = 0; lane < Lanes; ++lane)
+                    store(lane);
+            } else {
+                for (int lane = 0; lane < Lanes; ++lane)
+                    if (visible >> lane & 1)
+                        store(lane);
+            }
+        }
     }
     // One byte per point, 0 or 1, to a lane mask.
     static Type LoadFlags(const unsigned char* p)
@@ -51,19 +84,23 @@ struct Sse2Lanes {
     static Type Sub8(Type a, Type b) { return _mm_sub_epi8(a, b); }
     static bool Any(Type mask) { return _mm_movemask_epi8(mask) != 0; }
     static int Mask(Type mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)); }
-    // Distances of 0, 1, 319, 320 or 321.
-    static Type BlocksNear(Type distance)
+    // Whether two of the points' 2 x 2 blocks may share a pixel: bases that
+    // differ by 0, 1, 319, 320 or 321. Points outside the picture stand in
+    // with bases far from every pixel and from each other. Rotations by 1
+    // and 2 lanes pair every lane with every other.
+    static bool BlocksMayOverlap(Type base, Type inside)
     {
-        const __m128i fromRow = _mm_sub_epi32(distance, _mm_set1_epi32(FrameWidth - 1));  // 319 to 321 give 0 to 2
-        return _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(2), distance),
-                            _mm_and_si128(_mm_cmpgt_epi32(fromRow, _mm_set1_epi32(-1)),
-                                          _mm_cmpgt_epi32(_mm_set1_epi32(3), fromRow)));
-    }
-    static Type FarApart() { return _mm_setr_epi32(1 << 24, 2 << 24, 3 << 24, 4 << 24); }
-    template <class F> static void ForEachRotation(Type v, F f)
-    {
-        f(_mm_shuffle_epi32(v, _MM_SHUFFLE(0, 3, 2, 1)));
-        f(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m128i b = Select(inside, base, _mm_setr_epi32(1 << 24, 2 << 24, 3 << 24, 4 << 24));
+        __m128i near = _mm_setzero_si128();
+        const __m128i rotations[2] = {_mm_shuffle_epi32(b, _MM_SHUFFLE(0, 3, 2, 1)), _mm_shuffle_epi32(b, _MM_SHUFFLE(1, 0, 3, 2))};
+        for (const __m128i rotated : rotations) {
+            const __m128i distance = Abs32(_mm_sub_epi32(b, rotated));
+            const __m128i fromRow = _mm_sub_epi32(distance, _mm_set1_epi32(FrameWidth - 1));  // 319 to 321 give 0 to 2
+            near = _mm_or_si128(near, _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(2), distance),
+                                                   _mm_and_si128(_mm_cmpgt_epi32(fromRow, _mm_set1_epi32(-1)),
+                                                                 _mm_cmpgt_epi32(_mm_set1_epi32(3), fromRow))));
+        }
+        return Any(near);
     }
 };
 
