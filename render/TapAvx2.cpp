@@ -30,32 +30,22 @@ struct Avx2Lanes {
             block[2 * row + 1] = _mm256_castps_si256(_mm256_shuffle_ps(firsts, seconds, _MM_SHUFFLE(3, 1, 3, 1)));
         }
     }
-    // The blocks back, rows of the lanes in visible only.
-    static void StoreBlocks(std::uint32_t* pixels, const std::uint32_t* base, const Type (&block)[BlockPixels], int visible)
+    // The blocks' rows as 8-byte pairs: pair[row][lane / 2], lane even low.
+    struct BlockRows {
+        __m128i pair[2][Lanes / 2];
+    };
+    static BlockRows ToRows(const Type (&block)[BlockPixels])
     {
+        BlockRows rows;
         for (int row = 0; row < 2; ++row) {
             const __m256i firsts = _mm256_unpacklo_epi32(block[2 * row], block[2 * row + 1]);   // lanes 0, 1 | 4, 5
             const __m256i seconds = _mm256_unpackhi_epi32(block[2 * row], block[2 * row + 1]);  // lanes 2, 3 | 6, 7
-            const __m128i pairs[4] = {_mm256_castsi256_si128(firsts), _mm256_castsi256_si128(seconds),
-                                      _mm256_extracti128_si256(firsts, 1), _mm256_extracti128_si256(seconds, 1)};
-            const auto store = [&](int lane) {
-                const __m128i pair = pairs[lane >> 1];
-                auto* at = pixels + base[lane] + row * FrameWidth;
-                if (lane & 1)
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_srli_si128(pair, 8));
-                else
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pair);
-            };
-            // Every lane visible is the rule; the test per lane is the exception.
-            if (visible == (1 << Lanes) - 1) {
-                for (int lane = 0; lane < Lanes; ++lane)
-                    store(lane);
-            } else {
-                for (int lane = 0; lane < Lanes; ++lane)
-                    if (visible >> lane & 1)
-                        store(lane);
-            }
+            rows.pair[row][0] = _mm256_castsi256_si128(firsts);
+            rows.pair[row][1] = _mm256_castsi256_si128(seconds);
+            rows.pair[row][2] = _mm256_extracti128_si256(firsts, 1);
+            rows.pair[row][3] = _mm256_extracti128_si256(seconds, 1);
         }
+        return rows;
     }
     // One byte per point, 0 or 1, to a lane mask.
     static Type LoadFlags(const unsigned char* p)
