@@ -145,7 +145,8 @@ FrameAngles ComputeFrameAngles(float time)
 // batch of points is projected first, in double precision four or two at a
 // time and certified against the extended arithmetic (the few it cannot
 // certify are projected in extended precision); then the batch's taps are
-// blended in point order, each as one word.
+// blended in point order, eight or four points at a time where no two of
+// them share a pixel, otherwise point by point, each tap as one word.
 void PlotPoints(const FrameAngles& angles)
 {
     CertifiedBatch& projected = plotter.projected;
