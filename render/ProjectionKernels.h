@@ -1,6 +1,7 @@
-// The double-precision projection of a batch of points, one kernel per
-// instruction set; see ProjectInDouble in Projection.h for why a certified
-// result equals the extended one.
+// The plotter's batch kernels, one per instruction set: the double-precision
+// projection of a batch of points (ProjectionKernel.inc argues why a
+// certified result equals the extended one), and the blending of the batch's
+// taps a group of points at a time (TapKernel.inc).
 #pragma once
 
 #include <cstdint>
@@ -33,10 +34,11 @@ struct CertifiedBatch {
 void ProjectBatchSse2(const float* samples, int first, int count, const FrameAngles& angles, CertifiedBatch& out);
 void ProjectBatchAvx2(const float* samples, int first, int count, const FrameAngles& angles, CertifiedBatch& out);
 
-// Blends the taps of the batch's points from k on, a group of eight (AVX2) or
-// four (SSE2) at a time, exactly as point-by-point blending would, into pixels. Returns count, or the start
-// of the first group it leaves to the caller: one in which two points' 2 x 2
-// blocks may share a pixel, a shade is above 255 or a colour index above 256.
+// Blends the taps of the batch's points from k on into pixels, a group of
+// eight (AVX2) or four (SSE2) points at a time, exactly as point-by-point
+// blending would. Returns count, or the start of the first group it leaves
+// to the caller: one in which two points' 2 x 2 blocks may share a pixel, or
+// a shade lies outside 0 to 255 or a colour index outside 0 to 256.
 int BlendTapGroupsSse2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
                        std::uint32_t* pixels);
 int BlendTapGroupsAvx2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,

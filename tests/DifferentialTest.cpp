@@ -1,6 +1,8 @@
 // The fast forms against the straightforward ones, word for word: trail
 // kernels on random pictures and shifts, the plotter on random, extreme and
-// non-finite rings, the one-word tap, the fast truncation, and whole frames.
+// non-finite rings, the one-word tap, the fast truncation, whole frames, the
+// projection kernels near their rounding boundaries, and the tap group
+// kernels on small groups and on every shade and byte.
 #include <algorithm>
 #include <bit>
 #include <cmath>
