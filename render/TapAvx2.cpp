@@ -55,19 +55,16 @@ struct Avx2Lanes {
     }
     static Type Splat32(int v) { return _mm256_set1_epi32(v); }
     static Type Splat8(char v) { return _mm256_set1_epi8(v); }
-    static Type Add32(Type a, Type b) { return _mm256_add_epi32(a, b); }
     static Type Sub32(Type a, Type b) { return _mm256_sub_epi32(a, b); }
     static Type Mul16(Type a, Type b) { return _mm256_mullo_epi16(a, b); }
     template <int N> static Type Shl32(Type a) { return _mm256_slli_epi32(a, N); }
     template <int N> static Type Shr32(Type a) { return _mm256_srli_epi32(a, N); }
     static Type Shr16By3(Type a) { return _mm256_srli_epi16(a, 3); }
     static Type And(Type a, Type b) { return _mm256_and_si256(a, b); }
-    static Type AndNot(Type a, Type b) { return _mm256_andnot_si256(a, b); }
     static Type Or(Type a, Type b) { return _mm256_or_si256(a, b); }
     static Type Xor(Type a, Type b) { return _mm256_xor_si256(a, b); }
     static Type CmpEq32(Type a, Type b) { return _mm256_cmpeq_epi32(a, b); }
     static Type CmpGt32(Type a, Type b) { return _mm256_cmpgt_epi32(a, b); }
-    static Type Abs32(Type a) { return _mm256_abs_epi32(a); }
     // Lanes of mask from a, the others from b.
     static Type Select(Type mask, Type a, Type b) { return _mm256_blendv_epi8(b, a, mask); }
     static Type SubsU8(Type a, Type b) { return _mm256_subs_epu8(a, b); }

@@ -47,14 +47,12 @@ struct Sse2Lanes {
     }
     static Type Splat32(int v) { return _mm_set1_epi32(v); }
     static Type Splat8(char v) { return _mm_set1_epi8(v); }
-    static Type Add32(Type a, Type b) { return _mm_add_epi32(a, b); }
     static Type Sub32(Type a, Type b) { return _mm_sub_epi32(a, b); }
     static Type Mul16(Type a, Type b) { return _mm_mullo_epi16(a, b); }
     template <int N> static Type Shl32(Type a) { return _mm_slli_epi32(a, N); }
     template <int N> static Type Shr32(Type a) { return _mm_srli_epi32(a, N); }
     static Type Shr16By3(Type a) { return _mm_srli_epi16(a, 3); }
     static Type And(Type a, Type b) { return _mm_and_si128(a, b); }
-    static Type AndNot(Type a, Type b) { return _mm_andnot_si128(a, b); }
     static Type Or(Type a, Type b) { return _mm_or_si128(a, b); }
     static Type Xor(Type a, Type b) { return _mm_xor_si128(a, b); }
     static Type CmpEq32(Type a, Type b) { return _mm_cmpeq_epi32(a, b); }
