@@ -13,39 +13,12 @@ struct Avx2Lanes {
     static constexpr int Lanes = 8;
     static Type Load(const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void Store(std::uint32_t* p, Type v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
-    // Block pixels q of the points' blocks, in lane order: a block's row is
-    // one 8-byte load, and pairs of rows are split into left and right pixels.
-    static void LoadBlocks(const std::uint32_t* pixels, const std::uint32_t* base, Type (&block)[BlockPixels])
+    static Type LoadWords(const std::uint32_t* pixels, const std::uint32_t* at)
     {
-        for (int row = 0; row < 2; ++row) {
-            const auto rows = [&](int a, int b) {
-                const auto at = [&](int lane) {
-                    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + base[lane] + row * FrameWidth));
-                };
-                return _mm_unpacklo_epi64(at(a), at(b));
-            };
-            const __m256 firsts = _mm256_castsi256_ps(_mm256_setr_m128i(rows(0, 1), rows(4, 5)));
-            const __m256 seconds = _mm256_castsi256_ps(_mm256_setr_m128i(rows(2, 3), rows(6, 7)));
-            block[2 * row] = _mm256_castps_si256(_mm256_shuffle_ps(firsts, seconds, _MM_SHUFFLE(2, 0, 2, 0)));
-            block[2 * row + 1] = _mm256_castps_si256(_mm256_shuffle_ps(firsts, seconds, _MM_SHUFFLE(3, 1, 3, 1)));
-        }
-    }
-    // The blocks' rows as 8-byte pairs: pair[row][lane / 2], lane even low.
-    struct BlockRows {
-        __m128i pair[2][Lanes / 2];
-    };
-    static BlockRows ToRows(const Type (&block)[BlockPixels])
-    {
-        BlockRows rows;
-        for (int row = 0; row < 2; ++row) {
-            const __m256i firsts = _mm256_unpacklo_epi32(block[2 * row], block[2 * row + 1]);   // lanes 0, 1 | 4, 5
-            const __m256i seconds = _mm256_unpackhi_epi32(block[2 * row], block[2 * row + 1]);  // lanes 2, 3 | 6, 7
-            rows.pair[row][0] = _mm256_castsi256_si128(firsts);
-            rows.pair[row][1] = _mm256_castsi256_si128(seconds);
-            rows.pair[row][2] = _mm256_extracti128_si256(firsts, 1);
-            rows.pair[row][3] = _mm256_extracti128_si256(seconds, 1);
-        }
-        return rows;
+        return _mm256_setr_epi32(static_cast<int>(pixels[at[0]]), static_cast<int>(pixels[at[1]]),
+                                 static_cast<int>(pixels[at[2]]), static_cast<int>(pixels[at[3]]),
+                                 static_cast<int>(pixels[at[4]]), static_cast<int>(pixels[at[5]]),
+                                 static_cast<int>(pixels[at[6]]), static_cast<int>(pixels[at[7]]));
     }
     // One byte per point, 0 or 1, to a lane mask.
     static Type LoadFlags(const unsigned char* p)
@@ -55,6 +28,7 @@ struct Avx2Lanes {
     }
     static Type Splat32(int v) { return _mm256_set1_epi32(v); }
     static Type Splat8(char v) { return _mm256_set1_epi8(v); }
+    static Type Add32(Type a, Type b) { return _mm256_add_epi32(a, b); }
     static Type Sub32(Type a, Type b) { return _mm256_sub_epi32(a, b); }
     static Type Mul16(Type a, Type b) { return _mm256_mullo_epi16(a, b); }
     template <int N> static Type Shl32(Type a) { return _mm256_slli_epi32(a, N); }

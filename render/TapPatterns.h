@@ -1,7 +1,7 @@
 // The taps' pixel offsets from a point's base pixel, which depend only on
-// the low six bits of the point's index, and which pixel of the point's
-// 2 x 2 block each tap blends. Rows run past 64 entries so that a group of
-// up to eight consecutive points reads one stretch of a row without wrapping.
+// the low six bits of the point's index, and which taps of a point fall on
+// the same pixel. Rows run past 64 entries so that eight consecutive points
+// read one stretch of a row without wrapping.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +11,13 @@
 constexpr int TapPatterns = 64;
 constexpr int TapGroup = 8;
 constexpr int TapPatternSpan = TapPatterns + TapGroup - 1;
-constexpr int BlockPixels = 4;  // pixel q of a block is column q & 1, row q >> 1
 
 // Masks are all ones where true, so that vector code can use them as they are.
 struct TapPatternTable {
     std::int32_t offset[3][TapPatternSpan];
-    std::int32_t right[3][TapPatternSpan];  // the tap's column offset is 1
-    std::int32_t lower[3][TapPatternSpan];  // the tap's row offset is 1
-    std::int32_t hits[3][BlockPixels][TapPatternSpan];  // the tap blends block pixel q
+    std::int32_t secondOnFirst[TapPatternSpan];  // tap 2 on tap 1's pixel
+    std::int32_t thirdOnSecond[TapPatternSpan];  // tap 3 on tap 2's pixel
+    std::int32_t thirdOnFirstOnly[TapPatternSpan];  // tap 3 on tap 1's pixel, not on tap 2's
 };
 
 constexpr TapPatternTable MakeTapPatternTable()
@@ -26,15 +25,16 @@ constexpr TapPatternTable MakeTapPatternTable()
     TapPatternTable table{};
     for (int entry = 0; entry < TapPatternSpan; ++entry) {
         const int pattern = entry % TapPatterns;
+        std::int32_t offset[3]{};
         for (int tap = 0; tap < 3; ++tap) {
             const int dx = (pattern >> (2 * tap)) & 1;
             const int dy = (pattern >> (2 * tap + 1)) & 1;
-            table.offset[tap][entry] = dx + FrameWidth * dy;
-            table.right[tap][entry] = -dx;
-            table.lower[tap][entry] = -dy;
-            for (int q = 0; q < BlockPixels; ++q)
-                table.hits[tap][q][entry] = q == dx + 2 * dy ? -1 : 0;
+            offset[tap] = dx + FrameWidth * dy;
+            table.offset[tap][entry] = offset[tap];
         }
+        table.secondOnFirst[entry] = offset[1] == offset[0] ? -1 : 0;
+        table.thirdOnSecond[entry] = offset[2] == offset[1] ? -1 : 0;
+        table.thirdOnFirstOnly[entry] = offset[2] == offset[0] && offset[2] != offset[1] ? -1 : 0;
     }
     return table;
 }

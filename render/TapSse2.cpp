@@ -11,32 +11,10 @@ struct Sse2Lanes {
     static constexpr int Lanes = 4;
     static Type Load(const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void Store(std::uint32_t* p, Type v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
-    // Block pixels q of the points' blocks, in lane order: a block's row is
-    // one 8-byte load, and pairs of rows are split into left and right pixels.
-    static void LoadBlocks(const std::uint32_t* pixels, const std::uint32_t* base, Type (&block)[BlockPixels])
+    static Type LoadWords(const std::uint32_t* pixels, const std::uint32_t* at)
     {
-        for (int row = 0; row < 2; ++row) {
-            const auto at = [&](int lane) {
-                return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + base[lane] + row * FrameWidth));
-            };
-            const __m128 firsts = _mm_castsi128_ps(_mm_unpacklo_epi64(at(0), at(1)));
-            const __m128 seconds = _mm_castsi128_ps(_mm_unpacklo_epi64(at(2), at(3)));
-            block[2 * row] = _mm_castps_si128(_mm_shuffle_ps(firsts, seconds, _MM_SHUFFLE(2, 0, 2, 0)));
-            block[2 * row + 1] = _mm_castps_si128(_mm_shuffle_ps(firsts, seconds, _MM_SHUFFLE(3, 1, 3, 1)));
-        }
-    }
-    // The blocks' rows as 8-byte pairs: pair[row][lane / 2], lane even low.
-    struct BlockRows {
-        __m128i pair[2][Lanes / 2];
-    };
-    static BlockRows ToRows(const Type (&block)[BlockPixels])
-    {
-        BlockRows rows;
-        for (int row = 0; row < 2; ++row) {
-            rows.pair[row][0] = _mm_unpacklo_epi32(block[2 * row], block[2 * row + 1]);
-            rows.pair[row][1] = _mm_unpackhi_epi32(block[2 * row], block[2 * row + 1]);
-        }
-        return rows;
+        return _mm_setr_epi32(static_cast<int>(pixels[at[0]]), static_cast<int>(pixels[at[1]]),
+                              static_cast<int>(pixels[at[2]]), static_cast<int>(pixels[at[3]]));
     }
     // One byte per point, 0 or 1, to a lane mask.
     static Type LoadFlags(const unsigned char* p)
@@ -47,6 +25,7 @@ struct Sse2Lanes {
     }
     static Type Splat32(int v) { return _mm_set1_epi32(v); }
     static Type Splat8(char v) { return _mm_set1_epi8(v); }
+    static Type Add32(Type a, Type b) { return _mm_add_epi32(a, b); }
     static Type Sub32(Type a, Type b) { return _mm_sub_epi32(a, b); }
     static Type Mul16(Type a, Type b) { return _mm_mullo_epi16(a, b); }
     template <int N> static Type Shl32(Type a) { return _mm_slli_epi32(a, N); }
