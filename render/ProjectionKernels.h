@@ -39,6 +39,8 @@ void ProjectBatchAvx2(const float* samples, int first, int count, const FrameAng
 // blending would. Returns count, or the start of the first group it leaves
 // to the caller: one in which two points' 2 x 2 blocks may share a pixel, or
 // a shade lies outside 0 to 255 or a colour index outside 0 to 256.
+using TapGroupKernel = int (*)(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
+                               std::uint32_t* pixels);
 int BlendTapGroupsSse2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
                        std::uint32_t* pixels);
 int BlendTapGroupsAvx2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,

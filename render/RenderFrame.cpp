@@ -78,26 +78,32 @@ struct PlotterState {
 };
 PlotterState plotter{};
 
-// The taps of one projected point, each blended as one word where its shade
-// and colour indices allow.
+// Taps of one point on the given pixels, in order: each as one word where
+// the shade and colour indices allow, otherwise through PlotTap.
+void PlotTapsAsWords(const std::uint32_t* pixel, int taps, std::uint32_t shade, std::int32_t red, std::int32_t green)
+{
+    if (!BlendsAsWords(shade, red, green)) {
+        for (int tap = 0; tap < taps; ++tap)
+            PlotTap(pixel[tap], shade, red, green);
+        return;
+    }
+    const TapBlend blend = PrepareBlend(shade, red, green);
+    for (int tap = 0; tap < taps; ++tap)
+        BlendTap(frameBuffer + pixel[tap], blend);
+}
+
+// The taps of one projected point, when it lies inside the picture.
 void PlotProjectedPoint(const CertifiedBatch& projected, int k, int i)
 {
     if (!projected.inside[k])
         return;
-    const std::int32_t* colour = sampleRing.colourIndices;
     const auto base = static_cast<std::uint32_t>(projected.base[k]);
-    const auto shade = static_cast<std::uint32_t>(projected.shade[k]);
-    const std::int32_t red = colour[i - 3];
-    const std::int32_t green = colour[i - 4];
     const int pattern = i & (TapPatterns - 1);
-    if (!BlendsAsWords(shade, red, green)) {
-        for (int tap = 0; tap < 3; ++tap)
-            PlotTap(base + static_cast<std::uint32_t>(tapPatterns.offset[tap][pattern]), shade, red, green);
-        return;
-    }
-    const TapBlend blend = PrepareBlend(shade, red, green);
+    std::uint32_t pixel[3];
     for (int tap = 0; tap < 3; ++tap)
-        BlendTap(frameBuffer + base + tapPatterns.offset[tap][pattern], blend);
+        pixel[tap] = base + static_cast<std::uint32_t>(tapPatterns.offset[tap][pattern]);
+    PlotTapsAsWords(pixel, 3, static_cast<std::uint32_t>(projected.shade[k]), sampleRing.colourIndices[i - 3],
+                    sampleRing.colourIndices[i - 4]);
 }
 
 // Completes the points the kernel could not certify in extended precision.
@@ -115,8 +121,6 @@ void ProjectPendingPoints(CertifiedBatch& projected, int start, const FrameAngle
         projected.shade[k] = static_cast<std::int32_t>(ShadeOf<TruncateToInt32Fast>(rotated));
     }
 }
-
-using TapGroupKernel = int (*)(const CertifiedBatch&, int, int, int, const std::int32_t*, std::uint32_t*);
 
 // The batch's taps in point order: whole groups of points by the vector
 // kernel, and point by point where it declines a group.
@@ -163,10 +167,7 @@ void PlotPoints(const FrameAngles& angles)
 
 void PlotTapAsWord(std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green)
 {
-    if (BlendsAsWords(shade, red, green))
-        BlendTap(frameBuffer + pixel, PrepareBlend(shade, red, green));
-    else
-        PlotTap(pixel, shade, red, green);
+    PlotTapsAsWords(&pixel, 1, shade, red, green);
 }
 
 void CountFrameIntoAge()

@@ -319,8 +319,6 @@ TapGroupCase SpreadGroup()
     return group;
 }
 
-using TapGroupKernel = int (*)(const CertifiedBatch&, int, int, int, const std::int32_t*, std::uint32_t*);
-
 struct TapKernelCase {
     const char* name;
     TapGroupKernel blend;
