@@ -1,6 +1,9 @@
 // The render tool's option values: what is accepted and how it is read.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include "Options.h"
 
 namespace {
@@ -39,6 +42,27 @@ TEST(ToolOptionsTest, ValuesAreReadExactly)
     EXPECT_EQ(Parse({"--counter", "42"}).counterStep, 0u);
 }
 
+TEST(ToolOptionsTest, TimesThatRoundToAFiniteFloatAreAccepted)
+{
+    // strtof flags underflow as a range error, yet these are finite floats.
+    const struct {
+        const char* text;
+        float value;
+    } cases[] = {
+        {"1e-40", std::bit_cast<float>(0x000116C2u)},       {"0x116C2p-149", std::bit_cast<float>(0x000116C2u)},
+        {"1e-38", std::bit_cast<float>(0x006CE3EEu)},       {"1.1754942e-38", std::bit_cast<float>(0x007FFFFFu)},
+        {"1.4e-45", std::bit_cast<float>(0x00000001u)},     {"1e-50", 0.0f},
+        {"-1e-50", -0.0f},                                  {"3.4028235e38", std::bit_cast<float>(0x7F7FFFFFu)},
+    };
+    for (const auto& c : cases) {
+        const float value = Parse({"--time-start", c.text}).timeStart;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(c.value)) << c.text;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(Parse({"--time-step", c.text}).timeStep),
+                  std::bit_cast<std::uint32_t>(c.value))
+            << c.text;
+    }
+}
+
 TEST(ToolOptionsTest, BadValuesNameTheOption)
 {
     const std::vector<std::vector<std::string>> cases = {
@@ -46,6 +70,7 @@ TEST(ToolOptionsTest, BadValuesNameTheOption)
         {"--counter", "-1"},        {"--counter", "0x"},          {"--counter", "1:"},
         {"--counter", "0x1g"},      {"--counter", "18446744073709551616"},
         {"--time-step", "fast"},    {"--time-step", "nan"},       {"--time-start", " 1"},
+        {"--time-start", "3.5e38"}, {"--time-step", "-1e39"},     {"--time-step", "inf"},
         {"--scale", "9"},           {"--scale", "0"},             {"--bogus"},
         {"--hashes", "--final"},    {"--hashes=yes"},
     };

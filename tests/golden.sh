@@ -4,16 +4,32 @@
 #   golden.sh EXPECTED fma|nofma|win32 -- COMMAND...
 # fma runs only where the processor has FMA and AVX2 (exit 77: skipped);
 # nofma forces the platform sine's other variant, so it runs everywhere.
+# win32: the x87 sine of the Windows runtime differs between processor
+# vendors, so EXPECTED names a VENDOR folder, chosen by the vendor_id line of
+# /proc/cpuinfo (SINECLOUD_CPUINFO overrides it, for the choice's own test);
+# a processor without expected output is skipped.
 set -u
 expected=$1 variant=$2
 shift 3
+cpuinfo=${SINECLOUD_CPUINFO:-/proc/cpuinfo}
 case $variant in
   fma)
-    if ! grep -qw fma /proc/cpuinfo || ! grep -qw avx2 /proc/cpuinfo; then
+    if ! grep -qw fma "$cpuinfo" || ! grep -qw avx2 "$cpuinfo"; then
       echo "this processor lacks FMA or AVX2: skipped"; exit 77
     fi ;;
   nofma) export GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA,-AVX2 ;;
+  win32)
+    vendor=$(sed -n 's/^vendor_id[[:space:]]*:[[:space:]]*//p' "$cpuinfo" | head -n 1)
+    case $vendor in
+      GenuineIntel) folder=intel ;;
+      AuthenticAMD) folder=amd ;;
+      *) echo "no expected frames for processor vendor '$vendor': skipped"; exit 77 ;;
+    esac
+    expected=${expected/VENDOR/$folder} ;;
 esac
+if [ ! -f "$expected" ]; then
+  echo "no expected file $expected"; exit 1
+fi
 actual=$(mktemp)
 trap 'rm -f "$actual"' EXIT
 "$@" | tr -d '\r' > "$actual"

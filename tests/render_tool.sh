@@ -20,8 +20,13 @@ while IFS='|' read -r args code; do
   (cd "$work" && "$tool" $args --png out.png --raw out.raw > stdout 2> stderr)
   got=$?
   [ "$got" -eq "$code" ] || fail "'$args': exit $got, expected $code"
-  [ "$(wc -l < "$work/stderr")" -eq 1 ] || fail "'$args': expected one message line, got: $(cat "$work/stderr")"
-  ls "$work"/out.* "$work"/*.part > /dev/null 2>&1 && fail "'$args': left a file behind"
+  if [ "$code" -eq 0 ]; then
+    [ -s "$work/stderr" ] && fail "'$args': accepted, yet it printed: $(cat "$work/stderr")"
+    [ -s "$work/out.png" ] && [ -s "$work/out.raw" ] || fail "'$args': accepted, yet wrote no files"
+  else
+    [ "$(wc -l < "$work/stderr")" -eq 1 ] || fail "'$args': expected one message line, got: $(cat "$work/stderr")"
+    ls "$work"/out.* "$work"/*.part > /dev/null 2>&1 && fail "'$args': left a file behind"
+  fi
 done <<'TABLE'
 --frames 0|2
 --frames abc|2
@@ -37,6 +42,11 @@ done <<'TABLE'
 --init-frame missing.raw|2
 --init-frame short.raw|2
 --init-frame long.raw|2
+--time-start 3.5e38|2
+--time-step inf|2
+--frames 2 --time-start 1e-40 --time-step 1e-38|0
+--frames 2 --time-start 1.1754942e-38 --time-step 1e-50|0
+--frames 2 --time-start -1e-50 --time-step 0x116C2p-149|0
 TABLE
 
 # An unwritable output: exit 1 with a message, and the other output untouched.

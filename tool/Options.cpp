@@ -2,6 +2,8 @@
 // full, so a typo is an error rather than a silently different picture.
 #include "Options.h"
 
+#include "Numbers.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -28,20 +30,6 @@ const char* const RenderUsage =
 
 namespace {
 
-bool ParseUnsigned64(const std::string& text, std::uint64_t& value)
-{
-    // strtoull would accept a sign or leading blanks; a counter is neither.
-    if (text.empty() || text[0] < '0' || text[0] > '9')
-        return false;
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    if (hex && !std::isxdigit(static_cast<unsigned char>(text[2])))
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtoull(text.c_str(), &end, hex ? 16 : 10);
-    return errno == 0 && *end == '\0';
-}
-
 bool ParseInt(const std::string& text, int low, int high, int& value)
 {
     if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+'))
@@ -56,6 +44,8 @@ bool ParseInt(const std::string& text, int low, int high, int& value)
 }
 
 // The nearest single-precision value of a finite decimal in C notation.
+// strtof reports ERANGE for underflow too, yet a subnormal or a zero is
+// still the nearest float; only an overflow (an infinity) is refused.
 bool ParseFloat(const std::string& text, float& value)
 {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
@@ -63,7 +53,7 @@ bool ParseFloat(const std::string& text, float& value)
     errno = 0;
     char* end = nullptr;
     value = std::strtof(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(value);
+    return (errno == 0 || errno == ERANGE) && *end == '\0' && std::isfinite(value);
 }
 
 }  // namespace
@@ -83,11 +73,7 @@ std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& 
          {"START[:STEP], unsigned 64-bit decimal or 0x hex",
           [&](const std::string& v) {
              options.counterGiven = true;
-             const auto colon = v.find(':');
-             if (colon == std::string::npos)
-                 return ParseUnsigned64(v, options.counterStart);
-             return ParseUnsigned64(v.substr(0, colon), options.counterStart) &&
-                    ParseUnsigned64(v.substr(colon + 1), options.counterStep);
+             return ParseCounterSequence(v, options.counterStart, options.counterStep);
           }}},
         {"--time-start", {"a finite decimal number", [&](const std::string& v) { return ParseFloat(v, options.timeStart); }}},
         {"--time-step", {"a finite decimal number", [&](const std::string& v) { return ParseFloat(v, options.timeStep); }}},

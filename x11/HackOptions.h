@@ -13,6 +13,9 @@ struct HackOptions {
     std::uint64_t windowId = 0;
     long delayMicroseconds = 33333;
     bool showFps = false;
+    bool counterGiven = false;
+    std::uint64_t counterStart = 0;
+    std::uint64_t counterStep = 0;
     bool help = false;
 };
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Caption.h"
+#include "Attractor.h"
 #include "FrameBuffer.h"
 #include "FrameClock.h"
 #include "HackOptions.h"
@@ -391,6 +392,8 @@ int main(int argc, char** argv)
     }
 
     frameBuffer = pixels;
+    if (options->counterGiven)
+        counterSequence = {true, options->counterStart, options->counterStep};
     const std::int64_t delay = static_cast<std::int64_t>(options->delayMicroseconds) * 1000;
     FpsMeter meter{Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID), 0, ""};
     std::int64_t deadline = Now(CLOCK_MONOTONIC);

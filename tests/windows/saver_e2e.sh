@@ -2,9 +2,10 @@
 # sinecloud.scr as Windows runs it, under Wine on the private Xvfb display
 # that with-xvfb.sh started: full screen with each way of ending it, the
 # preview inside a host window, the settings dialog and the password mode.
-#   saver_e2e.sh CASE SAVER PREVIEW_HOST     (WINE_RUN names the Wine wrapper)
+#   saver_e2e.sh CASE SAVER PREVIEW_HOST FIXED_SAVER   (WINE_RUN names the Wine wrapper)
+# FIXED_SAVER is the test build whose attractors are known.
 set -u
-case=$1 saver=$2 host=$3
+case=$1 saver=$2 host=$3 fixed=$4
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -14,6 +15,8 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL ($case): $*"; exit 1; }
+# shellcheck source=../e2e.sh
+. "$(dirname "$0")/../e2e.sh"
 
 # Starts the saver with these arguments in the background; its exit code
 # goes to $work/exit.
@@ -34,59 +37,33 @@ expect_exit_zero() {
   echo "$what: ended with exit code 0"
 }
 
-# Prints the id of the first window whose name matches the pattern.
-wait_for_window() {
-  local pattern=$1 limit=$2 id
-  for _ in $(seq $((limit * 10))); do
-    id=$(xdotool search --name "$pattern" 2> /dev/null | head -n 1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-
-short='^#[0-9]+ \[[0-9A-F]{8}\]$'
-long='^#[0-9]+ \[[0-9A-F]{8}\] \(-?[0-9]+\.[0-9]{3} ~ -?[0-9]+\.[0-9]{3}\) [0-9]+$'
-
 # The full-screen saver: window of the screen's size, a caption that takes
-# both forms and changes every frame, and a picture over the whole screen.
+# both forms and changes every frame, and the picture enlarged over the
+# whole screen; with "lit", also something lit in it.
 check_full_screen() {
-  local window
-  window=$(wait_for_window '^(#|SCREENSAVER)' 30) || fail "no saver window appeared"
-  read -r width height < <(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
-  read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+  local lit=${1:-} window
+  window=$(wait_for_name '^(#|SCREENSAVER)' 300) || fail "no saver window appeared"
+  read -r width height < <(size_of "$window")
+  read -r screen_w screen_h < <(size_of root)
   [ "$width x $height" = "$screen_w x $screen_h" ] || fail "window is $width x $height, screen $screen_w x $screen_h"
   echo "window $window covers the screen ($width x $height)"
 
-  xprop -spy -id "$window" WM_NAME > "$work/names" 2> /dev/null &
-  pids+=($!)
-  for _ in $(seq 200); do
-    names=$(sed -n 's/^WM_NAME(STRING) = "\(.*\)"$/\1/p' "$work/names")
-    if echo "$names" | grep -Eq "$short" && echo "$names" | grep -Eq "$long" &&
-       [ "$(echo "$names" | sort -u | wc -l)" -ge 20 ]; then
-      break
-    fi
-    sleep 0.1
-  done
-  echo "$names" | grep -Eq "$short" || fail "no caption of the form '#N [XXXXXXXX]': $(echo "$names" | head -3)"
-  echo "$names" | grep -Eq "$long" || fail "no caption with bounds and age: $(echo "$names" | tail -3)"
-  [ "$(echo "$names" | sort -u | wc -l)" -ge 20 ] || fail "the caption hardly changes"
-  echo "captions: $(echo "$names" | grep -E "$short" | head -n 1) ... $(echo "$names" | grep -E "$long" | tail -n 1)"
+  expect_captions "$window" 20
 
   sleep 2
   import -window root "$work/screen.png" || fail "no screenshot"
-  # Every quadrant of the screen shows part of the picture.
-  for crop in "50%x50%+0+0" "50%x50%+$((screen_w / 2))+0" "50%x50%+0+$((screen_h / 2))" \
-              "50%x50%+$((screen_w / 2))+$((screen_h / 2))"; do
-    lit=$(convert "$work/screen.png" -crop "$crop" +repage -colorspace gray -threshold 6% \
-          -format '%[fx:mean]' info:)
-    awk -v lit="$lit" 'BEGIN { exit !(lit > 0.001) }' || fail "quadrant $crop is black (lit share $lit)"
-  done
-  echo "the picture fills the screen"
+  expect_picture "$work/screen.png" "the screen" "$lit"
   echo "$window" > "$work/window"
 }
 
 case $case in
+  fullscreen-lit)
+    saver=$fixed
+    start_saver /s
+    check_full_screen lit
+    xdotool key --window "$(cat "$work/window")" space
+    expect_exit_zero "$case" 10
+    ;;
   fullscreen-key|fullscreen-button|fullscreen-motion)
     # The pointer rests where it is; the library ends the saver only when it moves.
     xdotool mousemove 400 300
@@ -121,7 +98,7 @@ case $case in
     ;;
   config|no-argument)
     if [ "$case" = config ]; then start_saver /c; else start_saver; fi
-    dialog=$(wait_for_window '^sinecloud$' 30) || fail "the settings dialog did not appear"
+    dialog=$(wait_for_name '^sinecloud$' 300) || fail "the settings dialog did not appear"
     echo "dialog $dialog appeared"
     sleep 0.5
     xdotool windowfocus --sync "$dialog" 2> /dev/null

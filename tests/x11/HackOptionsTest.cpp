@@ -33,11 +33,24 @@ TEST(HackOptionsTest, ModesDelayAndDoubleDashes)
     }
 }
 
+TEST(HackOptionsTest, CounterReproducesARun)
+{
+    std::string error;
+    const auto options = ParseHackOptions({"--counter", "0x12345678:1000003", "-root"}, error);
+    ASSERT_TRUE(options.has_value()) << error;
+    EXPECT_TRUE(options->counterGiven);
+    EXPECT_EQ(options->counterStart, 0x12345678u);
+    EXPECT_EQ(options->counterStep, 1000003u);
+    EXPECT_FALSE(ParseHackOptions({}, error)->counterGiven);
+}
+
 TEST(HackOptionsTest, BadOptionsNameThemselves)
 {
     const std::vector<std::vector<std::string>> cases = {
         {"-delay", "abc"}, {"-delay", "-5"}, {"-delay", "12ms"}, {"-delay"},
+        {"-delay", "0x10"}, {"-delay", "100000001"},
         {"-window-id", "xyz"}, {"-window-id", "0x"}, {"-window-id", "0"}, {"-window-id"},
+        {"-window-id", "0x20000000"}, {"-counter", "-1"}, {"-counter", "1:"}, {"-counter"},
         {"-bogus"},
     };
     for (const auto& args : cases) {
