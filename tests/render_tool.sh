@@ -25,7 +25,7 @@ while IFS='|' read -r args code; do
     [ -s "$work/out.png" ] && [ -s "$work/out.raw" ] || fail "'$args': accepted, yet wrote no files"
   else
     [ "$(wc -l < "$work/stderr")" -eq 1 ] || fail "'$args': expected one message line, got: $(cat "$work/stderr")"
-    ls "$work"/out.* "$work"/*.part > /dev/null 2>&1 && fail "'$args': left a file behind"
+    ls -A "$work" | grep -q -e '^out\.' -e '^\.sinecloud-' && fail "'$args': left a file behind"
   fi
 done <<'TABLE'
 --frames 0|2
@@ -54,6 +54,105 @@ TABLE
 [ $? -eq 1 ] || fail "unwritable --png: expected exit 1"
 grep -q 'no/such/dir' "$work/stderr" || fail "unwritable --png: message does not name the file"
 [ -e "$work/ok.raw" ] && fail "unwritable --png: still wrote --raw"
+
+# Outputs that must not clobber anything. Each case runs in a folder of its
+# own: setup | arguments (evaluated, so $'...' works) | exit code | what must
+# hold afterwards. No case may leave a temporary file, or more than one
+# line on stderr.
+long=$(printf 'x%.0s' $(seq 250))
+png() { [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]; }
+raw() { [ "$(stat -c %s "$1")" -eq 307200 ]; }
+case_number=0
+while IFS='|' read -r setup args code check; do
+  [ -z "$args" ] && continue
+  case_number=$((case_number + 1))
+  dir=$work/case$case_number
+  mkdir "$dir"
+  (
+    cd "$dir" || exit 1
+    eval "$setup"
+    eval "\"\$tool\" > stdout 2> stderr $args"
+    got=$?
+    [ "$got" -eq "$code" ] || { echo "exit $got, expected $code: $(cat stderr)"; exit 1; }
+    [ "$(wc -l < stderr)" -le 1 ] || { echo "more than one line on stderr: $(cat stderr)"; exit 1; }
+    ls -a | grep -q '^\.sinecloud-' && { echo "left a temporary file: $(ls -a)"; exit 1; }
+    eval "$check" || { echo "afterwards, not: $check ($(cat stderr))"; exit 1; }
+    exit 0
+  ) > "$work/case.log" 2>&1 || fail "'$setup' '$args': $(cat "$work/case.log")"
+done <<'TABLE'
+|--frames 2 --png /dev/null --raw /dev/null|0|[ -c /dev/null ]
+|--frames 2 --png -|0|png stdout
+|--frames 2 --raw /dev/stdout|0|raw stdout
+ln -s /proc/self/fd/1 out|--frames 2 --raw out|0|[ -L out ] && raw stdout
+mkfifo fifo; cat fifo > from-fifo & echo $! > reader|--frames 2 --raw fifo|0|wait "$(cat reader)" 2> /dev/null; sleep 0.2; [ -p fifo ] && raw from-fifo
+|--frames 2 --png - --hashes|2|[ ! -s stdout ] && grep -q 'standard output' stderr
+|--frames 2 --raw /dev/stdout --final|2|[ ! -s stdout ]
+|--frames 2 --png - --raw -|2|[ ! -s stdout ]
+echo keep > a|--frames 2 --png a.part --raw a|0|png a.part && raw a
+echo keep > same|--frames 2 --png same --raw same|2|[ "$(cat same)" = keep ] && grep -q 'same file' stderr
+echo keep > real; ln -s real link|--frames 2 --png link --raw real|2|[ "$(cat real)" = keep ]
+echo keep > real; ln -s real link|--frames 2 --png link|0|[ -L link ] && png real
+ln -s sub/new.png link; mkdir sub|--frames 2 --png link|0|[ -L link ] && png sub/new.png
+echo keep > m; chmod 640 m|--frames 2 --raw m|0|raw m && [ "$(stat -c %a m)" = 640 ]
+|--frames 2 --png "$long"|0|png "$long"
+mkdir somedir|--frames 2 --png somedir|1|[ -d somedir ] && grep -qx 'sinecloud-render: somedir: Is a directory' stderr
+|--frames 2 --png $'bad\nname/x.png'|1|grep -qF 'bad\x0aname/x.png: No such file or directory' stderr
+|--frames $'1\e[31m'|2|grep -qF '\x1b[31m' stderr
+|--help > /dev/full|1|grep -q 'standard output: No space left on device' stderr
+|--frames 2 --hashes > /dev/full|1|grep -q 'standard output' stderr
+TABLE
+
+# As root, a device node that is not /dev/null is written, never replaced.
+if [ "$(id -u)" -eq 0 ] && mknod "$work/full" c 1 7 2> /dev/null; then
+  "$tool" --frames 2 --png "$work/full" 2> "$work/stderr"
+  [ $? -eq 1 ] || fail "--png on a full device: expected exit 1"
+  [ -c "$work/full" ] || fail "--png replaced a device node"
+  grep -q 'full: No space left on device' "$work/stderr" || fail "full device: $(cat "$work/stderr")"
+  # A full file system: the reason is named and the target is untouched.
+  mkdir "$work/small"
+  if mount -t tmpfs -o size=64k tmpfs "$work/small" 2> /dev/null; then
+    echo keep > "$work/small/x.raw"
+    "$tool" --frames 2 --raw "$work/small/x.raw" 2> "$work/stderr"
+    [ $? -eq 1 ] || fail "a full file system: expected exit 1"
+    grep -q 'x.raw: No space left on device' "$work/stderr" || fail "full file system: $(cat "$work/stderr")"
+    [ "$(cat "$work/small/x.raw")" = keep ] || fail "a full file system: the target was changed"
+    ls -a "$work/small" | grep -q '^\.sinecloud-' && fail "a full file system: left a temporary file"
+    umount "$work/small"
+  fi
+fi
+
+# An interrupted run leaves the target as it was and no temporary file.
+mkdir "$work/signals"
+for signal in INT TERM HUP; do
+  echo keep > "$work/signals/p.png"
+  "$tool" --frames 100000000 --png "$work/signals/p.png" --raw "$work/signals/p.raw" 2> /dev/null &
+  pid=$!
+  for _ in $(seq 100); do ls -a "$work/signals" | grep -q '^\.sinecloud-' && break; sleep 0.02; done
+  kill -"$signal" "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -gt 128 ] || fail "SIG$signal: exit $status, expected death by the signal"
+  [ "$(cat "$work/signals/p.png")" = keep ] || fail "SIG$signal: the target was changed"
+  [ "$(ls -A "$work/signals")" = p.png ] || fail "SIG$signal: left $(ls -A "$work/signals")"
+done
+"$tool" --frames 1000 --hashes --png "$work/signals/q.png" | head -n 1 > /dev/null
+[ "${PIPESTATUS[0]}" -eq 141 ] || fail "SIGPIPE: expected death by the signal"
+[ "$(ls -A "$work/signals")" = p.png ] || fail "SIGPIPE: left $(ls -A "$work/signals")"
+
+# Two runs writing one file at once: both succeed, and the file is whole:
+# the picture of one of them.
+mkdir "$work/race"
+"$tool" --frames 3 --counter 1 --png "$work/race/one.png"
+"$tool" --frames 3 --counter 2 --png "$work/race/two.png"
+for trial in $(seq 10); do
+  "$tool" --frames 3 --counter 1 --png "$work/race/out.png" & first=$!
+  "$tool" --frames 3 --counter 2 --png "$work/race/out.png" & second=$!
+  wait "$first" || fail "race $trial: the first run failed"
+  wait "$second" || fail "race $trial: the second run failed"
+  cmp -s "$work/race/out.png" "$work/race/one.png" || cmp -s "$work/race/out.png" "$work/race/two.png" ||
+    fail "race $trial: out.png is neither run's picture"
+done
+[ "$(ls -A "$work/race" | wc -l)" -eq 3 ] || fail "races left $(ls -A "$work/race")"
 
 "$tool" --help > "$work/help" || fail "--help exit code"
 grep -q -- '--counter START\[:STEP\]' "$work/help" || fail "--help shows no usage"

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "FrameBuffer.h"
@@ -24,6 +23,9 @@ void WordsToBytes(const std::uint32_t* pixels, unsigned char* bytes)
 
 std::string Describe(const std::string& path) { return path + ": " + std::strerror(errno); }
 
+// The reason of a failed write, which a failing fwrite leaves in errno.
+std::string WriteFailure() { return errno != 0 ? std::strerror(errno) : "write failed"; }
+
 }  // namespace
 
 std::uint64_t HashFrame(const std::uint32_t* pixels)
@@ -37,56 +39,24 @@ std::uint64_t HashFrame(const std::uint32_t* pixels)
     return hash;
 }
 
-PendingFile::PendingFile(std::string path) : path_(std::move(path)), temporary_(path_ + ".part") {}
-
-PendingFile::~PendingFile()
-{
-    if (stream_ != nullptr) {
-        std::fclose(stream_);
-        std::error_code ignored;
-        std::filesystem::remove(temporary_, ignored);
-    }
-}
-
-bool PendingFile::Open(std::string& error)
-{
-    stream_ = std::fopen(temporary_.c_str(), "wb");
-    if (stream_ == nullptr) {
-        error = Describe(temporary_);
-        return false;
-    }
-    return true;
-}
-
-bool PendingFile::Commit(std::string& error)
-{
-    const bool written = std::ferror(stream_) == 0;
-    const bool closed = std::fclose(stream_) == 0;
-    stream_ = nullptr;
-    std::error_code code;
-    if (written && closed) {
-        std::filesystem::rename(temporary_, path_, code);
-        if (!code)
-            return true;
-        error = path_ + ": " + code.message();
-    } else {
-        error = temporary_ + ": write failed";
-    }
-    std::filesystem::remove(temporary_, code);
-    return false;
-}
-
-bool WriteRaw(std::FILE* out, const std::uint32_t* pixels)
+bool WriteRaw(std::FILE* out, const std::uint32_t* pixels, std::string& error)
 {
     std::vector<unsigned char> bytes(FrameBytes);
     WordsToBytes(pixels, bytes.data());
-    return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size())
+        return true;
+    error = WriteFailure();
+    return false;
 }
 
 #if SINECLOUD_HAVE_PNG
 bool WritePng(std::FILE* out, const std::uint32_t* pixels, int scale, std::string& error)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    // libpng would print its own messages; the tool prints one line itself.
+    const auto silentError = [](png_structp failed, png_const_charp) { png_longjmp(failed, 1); };
+    const auto silentWarning = [](png_structp, png_const_charp) {};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, silentError, silentWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
@@ -95,9 +65,11 @@ bool WritePng(std::FILE* out, const std::uint32_t* pixels, int scale, std::strin
     }
     const int width = FrameWidth * scale;
     std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+    errno = 0;
     if (setjmp(png_jmpbuf(png))) {
+        // libpng's writer ends in a longjmp on a failed fwrite, errno intact.
+        error = WriteFailure();
         png_destroy_write_struct(&png, &info);
-        error = "PNG encoding failed";
         return false;
     }
     png_init_io(png, out);

@@ -1,13 +1,15 @@
 // sinecloud-render: drives the core headlessly and turns its frames into
 // hash lines, raw frames and PNG files.
+#include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Attractor.h"
 #include "Caption.h"
 #include "FrameBuffer.h"
+#include "OutputFile.h"
 #include "Options.h"
 #include "Outputs.h"
 #include "RenderFrame.h"
@@ -22,7 +24,7 @@ constexpr int ExitBadInput = 2;
 
 int Fail(int code, const std::string& message)
 {
-    std::fprintf(stderr, "sinecloud-render: %s\n", message.c_str());
+    std::fprintf(stderr, "sinecloud-render: %s\n", Printable(message).c_str());
     return code;
 }
 
@@ -32,6 +34,24 @@ void PrintHashLine(int frame)
     FormatAttractorCaption(caption, sizeof caption);
     std::printf("%d\t%s\t%016llx\n", frame, caption, static_cast<unsigned long long>(HashFrame(frameBuffer)));
 }
+
+// The reason standard output failed, or nothing when it did not.
+std::string StandardOutputFailure()
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+        return {};
+    return std::string("standard output: ") + (errno != 0 ? std::strerror(errno) : "write failed");
+}
+
+enum class OutputKind { Png, Raw };
+
+struct Output {
+    OutputKind kind;
+    const char* option;
+    const std::string& name;
+    OutputFile file;
+};
 
 }  // namespace
 
@@ -43,25 +63,34 @@ int main(int argc, char** argv)
         return Fail(ExitBadInput, error);
     if (options->help) {
         std::fputs(RenderUsage, stdout);
-        return 0;
+        const std::string failure = StandardOutputFailure();
+        return failure.empty() ? 0 : Fail(ExitOutputFailed, failure);
     }
+
+    // Every output is resolved and checked against the others before
+    // anything is created or written.
+    Output outputs[] = {{OutputKind::Png, "--png", options->png, {}}, {OutputKind::Raw, "--raw", options->raw, {}}};
+    for (Output& output : outputs) {
+        if (output.name.empty())
+            continue;
+        if (!output.file.Resolve(output.name, error))
+            return Fail(ExitOutputFailed, error);
+        if (options->hashes != HashMode::None && output.file.IsStandardOutput())
+            return Fail(ExitBadInput, std::string(output.option) + " " + output.name +
+                                          ": standard output already takes the --hashes or --final lines");
+    }
+    if (!options->png.empty() && !options->raw.empty() && outputs[0].file.SameFileAs(outputs[1].file))
+        return Fail(ExitBadInput, "--png " + options->png + " and --raw " + options->raw + " are the same file");
+
     frameBuffer = pixels;
     if (!options->initFrame.empty() && !ReadInitFrame(options->initFrame, pixels, error))
         return Fail(ExitBadInput, "--init-frame: " + error);
 
     // Opened before rendering, so an unwritable path fails at once.
-    std::unique_ptr<PendingFile> png;
-    std::unique_ptr<PendingFile> raw;
-    if (!options->png.empty()) {
-        png = std::make_unique<PendingFile>(options->png);
-        if (!png->Open(error))
+    InstallOutputSignalHandlers();
+    for (Output& output : outputs)
+        if (!output.name.empty() && !output.file.Open(error))
             return Fail(ExitOutputFailed, error);
-    }
-    if (!options->raw.empty()) {
-        raw = std::make_unique<PendingFile>(options->raw);
-        if (!raw->Open(error))
-            return Fail(ExitOutputFailed, error);
-    }
 
     if (options->counterGiven)
         counterSequence = {true, options->counterStart, options->counterStep};
@@ -79,11 +108,22 @@ int main(int argc, char** argv)
     if (progress)
         std::fputs("\r\033[K", stderr);
 
-    if (png && !(WritePng(png->Stream(), pixels, options->scale, error) && png->Commit(error)))
-        return Fail(ExitOutputFailed, options->png + ": " + error);
-    if (raw && !(WriteRaw(raw->Stream(), pixels) && raw->Commit(error)))
-        return Fail(ExitOutputFailed, options->raw + ": " + error);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
-        return Fail(ExitOutputFailed, "standard output: write failed");
-    return 0;
+    // Every file is whole before any replaces its target.
+    for (Output& output : outputs) {
+        if (output.name.empty())
+            continue;
+        const bool written = output.kind == OutputKind::Png
+                                 ? WritePng(output.file.Stream(), pixels, options->scale, error)
+                                 : WriteRaw(output.file.Stream(), pixels, error);
+        if (!written)
+            return Fail(ExitOutputFailed, output.name + ": " + error);
+    }
+    for (Output& output : outputs)
+        if (!output.name.empty() && !output.file.Finish(error))
+            return Fail(ExitOutputFailed, error);
+    for (Output& output : outputs)
+        if (!output.name.empty() && !output.file.Publish(error))
+            return Fail(ExitOutputFailed, error);
+    const std::string failure = StandardOutputFailure();
+    return failure.empty() ? 0 : Fail(ExitOutputFailed, failure);
 }

@@ -193,5 +193,74 @@ SETTINGS
     fi
     as_user xscreensaver-command -exit > /dev/null 2>&1
     ;;
+  window-gone|root-window-gone)
+    # The window's owner goes, and its window with it: the normal end of a
+    # preview, which ends the program quietly with 0.
+    "$make_window" 500 300 > "$work/made" &
+    owner=$!
+    pids+=($owner)
+    for _ in $(seq 100); do [ -s "$work/made" ] && break; sleep 0.05; done
+    target=$(cat "$work/made")
+    [ -n "$target" ] || fail "the helper made no window"
+    if [ "$case" = window-gone ]; then
+      start_hack -window-id "$target" -delay 0
+    else
+      XSCREENSAVER_WINDOW=$target start_hack -root -delay 0
+    fi
+    expect_running "drawing on $target" 1
+    kill "$owner"
+    expect_exit_zero "its window destroyed" 30
+    [ -s "$work/hack.log" ] && fail "it printed: $(cat "$work/hack.log")"
+    echo "it printed nothing"
+    ;;
+  killed)
+    # XScreenSaver kills hacks, at any moment: no kill may leave a shared
+    # memory segment, not even during a resize.
+    start_hack -counter "$counter"
+    window=$(wait_for_name '^#' 60) || fail "no window appeared"
+    grep -q 'memfd:sinecloud' "/proc/$(hack_pid)/maps" || fail "the program does not share its image with the server"
+    echo "the image is shared through a memfd"
+    killed=()
+    for round in $(seq 30); do
+      [ "$round" -gt 1 ] && { start_hack; window=$(wait_for_name '^#' 60) || fail "round $round: no window"; }
+      ( for size in 300x200 640x480 211x377 800x600 97x51 500x500; do
+          xdotool windowsize "$window" "${size%x*}" "${size#*x}" 2> /dev/null; sleep 0.01
+        done ) &
+      resizer=$!
+      sleep "0.$((RANDOM % 30))"
+      killed+=("$(hack_pid)")
+      kill -KILL "$(hack_pid)"
+      wait "$resizer" 2> /dev/null
+      for _ in $(seq 50); do [ -f "$work/exit" ] && break; sleep 0.02; done
+    done
+    left=$(ipcs -m -p | awk -v pids=" ${killed[*]} " 'NR > 3 && NF >= 3 && index(pids, " " $3 " ") { print $1 }')
+    [ -z "$left" ] || fail "shared memory left by killed runs: $left"
+    echo "${#killed[@]} kills during resizes left no shared memory segment"
+    ;;
+  server-stopped)
+    # SIGTERM while the server does not answer still ends the program soon.
+    target=$(make_test_window 400 300)
+    start_hack -window-id "$target" -delay 0
+    expect_running "drawing" 1
+    kill -STOP "$XVFB_PID"
+    sleep 0.3
+    kill -TERM "$(hack_pid)"
+    for _ in $(seq 15); do [ -f "$work/exit" ] && break; sleep 0.1; done
+    kill -CONT "$XVFB_PID"
+    [ -f "$work/exit" ] || fail "still running 1.5 s after SIGTERM with the server stopped"
+    expect_exit_zero "SIGTERM with the server stopped" 1
+    ;;
+  no-shm)
+    # A server without MIT-SHM: the plain image, and not a word on stderr.
+    start_hack -counter "$counter"
+    window=$(wait_for_name '^#' 60) || fail "no window appeared"
+    sleep 1
+    expect_filled "$window" "without MIT-SHM"
+    grep -q 'memfd:sinecloud' "/proc/$(hack_pid)/maps" && fail "it shares an image with a server without MIT-SHM"
+    kill -TERM "$(hack_pid)"
+    expect_exit_zero "SIGTERM" 10
+    [ -s "$work/hack.log" ] && fail "it printed: $(cat "$work/hack.log")"
+    echo "it printed nothing"
+    ;;
   *) fail "unknown case" ;;
 esac

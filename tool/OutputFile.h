@@ -1,0 +1,56 @@
+// The render tool's output files, written so that nothing is clobbered: a
+// regular file (or a new name) through a uniquely named temporary file in
+// the same folder, renamed over the target only when the run succeeds; a
+// device, FIFO or "-" (standard output) written directly, never replaced.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Resolves the name (following symbolic links) without creating
+    // anything, so that collisions can be refused before any output.
+    bool Resolve(const std::string& name, std::string& error);
+    // Whether two resolved outputs are the same file, or this one is where
+    // standard output goes (a null device excepted).
+    bool SameFileAs(const OutputFile& other) const;
+    bool IsStandardOutput() const;
+
+    // Creates the temporary file, or opens the target that is written in
+    // place; the temporary file is removed by any failure, by destruction
+    // and by SIGINT, SIGTERM, SIGHUP and SIGPIPE.
+    bool Open(std::string& error);
+    std::FILE* Stream() const { return stream_; }
+    // Flushes, syncs and closes the file; then, once every output of the
+    // run is finished, Publish renames a temporary file over its target.
+    bool Finish(std::string& error);
+    bool Publish(std::string& error);
+
+private:
+    std::string name_;      // as the user gave it, for messages
+    std::string target_;    // where the bytes end up, links followed
+    std::string temporary_;
+    bool direct_ = false;   // written in place: a device, a FIFO, "-"
+    bool exists_ = false;
+    unsigned long long device_ = 0, inode_ = 0;
+    unsigned mode_ = 0;
+    bool nullDevice_ = false;
+    int slot_ = -1;
+    std::FILE* stream_ = nullptr;
+
+    void Discard();
+};
+
+// Removes the temporary files on the signals that end a run, then lets the
+// signal end the process as it would have.
+void InstallOutputSignalHandlers();
+
+// The message with control characters shown as \xNN, so that it stays on
+// one line whatever a user typed.
+std::string Printable(const std::string& text);
