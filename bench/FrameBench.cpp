@@ -8,7 +8,10 @@
 
 #include "Attractor.h"
 #include "FrameBuffer.h"
+#include "GoldenRuns.h"
 #include "RenderFrame.h"
+#include "Plotter.h"
+#include "Reference.h"
 #include "TrailEffects.h"
 
 namespace {
@@ -20,12 +23,12 @@ void StartRunningAttractor()
 {
     attractor = AttractorAtLoad;
     sampleRing = {};
-    counterSequence = {true, 0xDEADBEEF, 0x9E3779B97F4A7C15ull};
+    counterSequence = {true, RunCCounterStart, RunCCounterStep};
     frameBuffer = pixels;
     std::fill(std::begin(pixels), std::end(pixels), 0u);
-    timeValue = 1000000;
+    timeValue = RunCTimeStart;
     for (int frame = 0; frame < 20; ++frame) {
-        timeValue += 1.1666666f;
+        timeValue += RunCTimeStep;
         RenderFrameReference();
     }
 }
@@ -65,7 +68,7 @@ void BM_RenderFrame(benchmark::State& state)
 {
     const auto step = [](void (*render)()) {
         return [render] {
-            timeValue += 1.1666666f;
+            timeValue += RunCTimeStep;
             render();
         };
     };
@@ -98,7 +101,7 @@ void BM_ProjectAndPlot(benchmark::State& state)
 {
     const auto plot = [](void (*points)(const FrameAngles&)) {
         return [points] {
-            timeValue += 1.1666666f;
+            timeValue += RunCTimeStep;
             points(ComputeFrameAngles(timeValue));
         };
     };

@@ -1,15 +1,29 @@
-// The trail effects' entry: the feedback shifts, then the fastest kernel the
-// processor runs.
+// The trail effects' entry: the feedback shifts, then the chosen kernel.
 #include "TrailEffects.h"
 
+#include "Extended.h"
 #include "FrameBuffer.h"
-#include "TrailKernels.h"
+#include "Kernels.h"
+
+namespace {
+
+// A shift into [0, modulus); the guard is for arguments outside -1..1 or NaN,
+// which RenderFrame never passes but which must not index outside the image.
+int ShiftFromArgument(float argument, int modulus)
+{
+    const int whole = TruncateToInt32(240.0L * argument + 240);
+    const int shift = whole % modulus;
+    return shift < 0 ? shift + modulus : shift;
+}
+
+}  // namespace
+
+FeedbackShift ComputeFeedbackShift(float a, float b)
+{
+    return {ShiftFromArgument(b, FrameHeight), ShiftFromArgument(a, FrameWidth)};
+}
 
 void ApplyTrailEffects(float a, float b)
 {
-    const FeedbackShift shift = ComputeFeedbackShift(a, b);
-    if (HaveAvx2Kernels())
-        TrailPassesAvx2(frameBuffer, shift);
-    else
-        TrailPassesSse2(frameBuffer, shift);
+    ActiveKernels().trailPasses(frameBuffer, ComputeFeedbackShift(a, b));
 }

@@ -14,8 +14,10 @@ SaverState saverState = {nullptr, CreateDIBSection};
 
 namespace {
 
-// Creation steps 1 to 8. A bitmap that cannot be made refuses the window,
-// so that no frame ever writes through a null pixel pointer.
+// The 320 x 240 top-down DIB whose memory is the frameBuffer, selected into
+// a memory context for the copies; then the first paint is asked for. A
+// bitmap that cannot be made refuses the window, so that no frame ever
+// writes through a null pixel pointer.
 LRESULT CreatePicture(HWND window)
 {
     BITMAPINFO description{};
@@ -42,7 +44,9 @@ LRESULT CreatePicture(HWND window)
     return 0;
 }
 
-// Frame steps 1 to 10: clock, render, caption, stretched copy, invalidate.
+// One frame: the clock from the counter, the picture, the caption, the
+// stretched copy onto the window, and the invalidation that asks for the
+// next frame.
 LRESULT PaintFrame(HWND window)
 {
     LARGE_INTEGER count;

@@ -9,6 +9,7 @@
 
 #include "Attractor.h"
 #include "FrameBuffer.h"
+#include "KernelChoice.h"
 
 constexpr int GuardWords = 4096;
 constexpr std::uint32_t GuardValue = 0xA5C3E1F7u;
@@ -27,6 +28,7 @@ protected:
         attractor = AttractorAtLoad;
         sampleRing = {};
         counterSequence = {};
+        ChooseKernels(KernelChoice::Auto);
         timeValue = 0;
         std::fill(std::begin(guardedPicture.words), std::end(guardedPicture.words), GuardValue);
         frameBuffer = guardedPicture.words + GuardWords;

@@ -27,6 +27,11 @@ case $variant in
     esac
     expected=${expected/VENDOR/$folder} ;;
 esac
+# A kernel set the processor does not run has nothing to show here.
+case " $* " in
+  *" --kernels avx2 "*)
+    grep -qw avx2 "$cpuinfo" || { echo "this processor lacks AVX2: skipped"; exit 77; } ;;
+esac
 if [ ! -f "$expected" ]; then
   echo "no expected file $expected"; exit 1
 fi

@@ -14,6 +14,7 @@
 const char* const RenderUsage =
     "usage: sinecloud-render [--frames N] [--counter START[:STEP]] [--time-start T] [--time-step S]\n"
     "                        [--init-frame FILE] [--hashes | --final] [--png FILE] [--scale K] [--raw FILE]\n"
+    "                        [--kernels auto|sse2|avx2]\n"
     "\n"
     "Renders sinecloud frames headlessly.\n"
     "  --frames N             frames to render (N >= 1, default 300)\n"
@@ -26,6 +27,8 @@ const char* const RenderUsage =
     "  --png FILE             write the last frame as an RGB PNG\n"
     "  --scale K              enlarge the PNG K times (1 to 8, default 1)\n"
     "  --raw FILE             write the last frame's 307200 bytes\n"
+    "  --kernels SET          the fast forms' instruction set: auto (default, the best this\n"
+    "                         processor runs), sse2 or avx2; the frames are the same\n"
     "  --help                 show this text\n";
 
 namespace {
@@ -81,6 +84,17 @@ std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& 
         {"--png", {"a file name", [&](const std::string& v) { options.png = v; return !v.empty(); }}},
         {"--scale", {"a whole number from 1 to 8", [&](const std::string& v) { return ParseInt(v, 1, 8, options.scale); }}},
         {"--raw", {"a file name", [&](const std::string& v) { options.raw = v; return !v.empty(); }}},
+        {"--kernels",
+         {"auto, sse2 or avx2",
+          [&](const std::string& v) {
+              const std::map<std::string, KernelChoice> sets = {
+                  {"auto", KernelChoice::Auto}, {"sse2", KernelChoice::Sse2}, {"avx2", KernelChoice::Avx2}};
+              const auto set = sets.find(v);
+              if (set == sets.end())
+                  return false;
+              options.kernels = set->second;
+              return true;
+          }}},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "KernelChoice.h"
+
 enum class HashMode { None, EveryFrame, FinalFrame };
 
 struct RenderOptions {
@@ -20,6 +22,7 @@ struct RenderOptions {
     std::string png;
     int scale = 1;
     std::string raw;
+    KernelChoice kernels = KernelChoice::Auto;
     bool help = false;
 };
 

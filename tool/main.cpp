@@ -9,6 +9,7 @@
 #include "Attractor.h"
 #include "Caption.h"
 #include "FrameBuffer.h"
+#include "KernelChoice.h"
 #include "OutputFile.h"
 #include "Options.h"
 #include "Outputs.h"
@@ -81,6 +82,9 @@ int main(int argc, char** argv)
     }
     if (!options->png.empty() && !options->raw.empty() && outputs[0].file.SameFileAs(outputs[1].file))
         return Fail(ExitBadInput, "--png " + options->png + " and --raw " + options->raw + " are the same file");
+
+    if (!ChooseKernels(options->kernels))
+        return Fail(ExitBadInput, "--kernels: this processor or build has no such kernel set");
 
     frameBuffer = pixels;
     if (!options->initFrame.empty() && !ReadInitFrame(options->initFrame, pixels, error))

@@ -1,10 +1,11 @@
 // The trail passes on AVX2, eight pixels per step, for processors that have
-// it. This file alone is compiled for AVX2 and includes nothing with inline
-// functions of its own, so no AVX2 code can leak into shared functions.
+// it. Like everything in this folder it is compiled for AVX2; the objects
+// must define no shared inline function, which a test checks.
 #include <immintrin.h>
 
 #include "FrameBuffer.h"
-#include "TrailKernels.h"
+#include "Kernels.h"
+#include "WordOps.h"
 
 namespace {
 

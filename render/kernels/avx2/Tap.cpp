@@ -1,9 +1,10 @@
-// The tap kernel on AVX2, eight points per group. Compiled for AVX2 alone;
-// it includes nothing with inline functions of its own, so no AVX2 code can
-// leak into shared functions.
+// The tap kernel on AVX2, eight points per group. Like everything in this
+// folder it is compiled for AVX2; the objects must define no shared inline
+// function, which a test checks.
 #include <immintrin.h>
 
-#include "ProjectionKernels.h"
+#include "Kernels.h"
+#include "PlotTap.h"
 #include "TapPatterns.h"
 
 namespace {
@@ -30,7 +31,8 @@ struct Avx2Lanes {
     static Type Splat8(char v) { return _mm256_set1_epi8(v); }
     static Type Add32(Type a, Type b) { return _mm256_add_epi32(a, b); }
     static Type Sub32(Type a, Type b) { return _mm256_sub_epi32(a, b); }
-    static Type Mul16(Type a, Type b) { return _mm256_mullo_epi16(a, b); }
+    // The products of a shade and a colour index fit 16 bits here.
+    static Type Mul(Type a, Type b) { return _mm256_mullo_epi16(a, b); }
     template <int N> static Type Shl32(Type a) { return _mm256_slli_epi32(a, N); }
     template <int N> static Type Shr32(Type a) { return _mm256_srli_epi32(a, N); }
     static Type Shr16By3(Type a) { return _mm256_srli_epi16(a, 3); }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "CoreFixture.h"
+#include "Reference.h"
 #include "TrailEffects.h"
 
 namespace {

@@ -3,7 +3,8 @@
 #include <emmintrin.h>
 
 #include "FrameBuffer.h"
-#include "TrailKernels.h"
+#include "Kernels.h"
+#include "WordOps.h"
 
 namespace {
 

@@ -25,6 +25,7 @@ TEST(ToolOptionsTest, DefaultsAreTheZeroFrequencyClock)
     EXPECT_EQ(options.timeStep, 3.0f);
     EXPECT_EQ(options.hashes, HashMode::None);
     EXPECT_EQ(options.scale, 1);
+    EXPECT_EQ(options.kernels, KernelChoice::Auto);
 }
 
 TEST(ToolOptionsTest, ValuesAreReadExactly)
@@ -39,6 +40,8 @@ TEST(ToolOptionsTest, ValuesAreReadExactly)
     EXPECT_EQ(options.frames, 7);
     EXPECT_EQ(options.hashes, HashMode::FinalFrame);
     EXPECT_EQ(options.scale, 8);
+    EXPECT_EQ(Parse({"--kernels", "sse2"}).kernels, KernelChoice::Sse2);
+    EXPECT_EQ(Parse({"--kernels=avx2"}).kernels, KernelChoice::Avx2);
     EXPECT_EQ(Parse({"--counter", "42"}).counterStep, 0u);
 }
 
@@ -72,7 +75,8 @@ TEST(ToolOptionsTest, BadValuesNameTheOption)
         {"--time-step", "fast"},    {"--time-step", "nan"},       {"--time-start", " 1"},
         {"--time-start", "3.5e38"}, {"--time-step", "-1e39"},     {"--time-step", "inf"},
         {"--scale", "9"},           {"--scale", "0"},             {"--bogus"},
-        {"--hashes", "--final"},    {"--hashes=yes"},
+        {"--hashes", "--final"},    {"--hashes=yes"},             {"--kernels", "mmx"},
+        {"--kernels", "AVX2"},
     };
     for (const auto& args : cases) {
         std::string error;

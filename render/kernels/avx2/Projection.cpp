@@ -5,7 +5,7 @@
 
 #include "FrameBuffer.h"
 #include "ProjectionConstants.h"
-#include "ProjectionKernels.h"
+#include "Kernels.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "FrameBuffer.h"
 #include "ProjectionConstants.h"
-#include "ProjectionKernels.h"
+#include "Kernels.h"
 
 namespace {
 

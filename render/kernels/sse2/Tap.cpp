@@ -1,7 +1,8 @@
 // The tap kernel on SSE2, four points per group.
 #include <emmintrin.h>
 
-#include "ProjectionKernels.h"
+#include "Kernels.h"
+#include "PlotTap.h"
 #include "TapPatterns.h"
 
 namespace {
@@ -27,7 +28,8 @@ struct Sse2Lanes {
     static Type Splat8(char v) { return _mm_set1_epi8(v); }
     static Type Add32(Type a, Type b) { return _mm_add_epi32(a, b); }
     static Type Sub32(Type a, Type b) { return _mm_sub_epi32(a, b); }
-    static Type Mul16(Type a, Type b) { return _mm_mullo_epi16(a, b); }
+    // The products of a shade and a colour index fit 16 bits here.
+    static Type Mul(Type a, Type b) { return _mm_mullo_epi16(a, b); }
     template <int N> static Type Shl32(Type a) { return _mm_slli_epi32(a, N); }
     template <int N> static Type Shr32(Type a) { return _mm_srli_epi32(a, N); }
     static Type Shr16By3(Type a) { return _mm_srli_epi16(a, 3); }

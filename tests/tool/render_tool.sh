@@ -154,6 +154,15 @@ for trial in $(seq 10); do
 done
 [ "$(ls -A "$work/race" | wc -l)" -eq 3 ] || fail "races left $(ls -A "$work/race")"
 
+# --kernels avx2 is a clear error where the processor lacks AVX2.
+"$tool" --frames 2 --kernels avx2 --final > /dev/null 2> "$work/stderr"
+status=$?
+if grep -qw avx2 /proc/cpuinfo; then
+  [ "$status" -eq 0 ] || fail "--kernels avx2 on an AVX2 processor: exit $status: $(cat "$work/stderr")"
+else
+  [ "$status" -eq 2 ] && grep -q -- '--kernels' "$work/stderr" || fail "--kernels avx2 without AVX2: exit $status"
+fi
+
 "$tool" --help > "$work/help" || fail "--help exit code"
 grep -q -- '--counter START\[:STEP\]' "$work/help" || fail "--help shows no usage"
 

@@ -1,0 +1,80 @@
+// The straightforward plotter's points and taps, reordered for speed: a
+// batch of points is projected first, in double precision two to four at a
+// time and certified against the extended arithmetic (the few it cannot
+// certify are projected here in extended precision); then the batch's taps
+// are blended in point order, a group of points at a time where no two of
+// them share a pixel, otherwise point by point, each tap as one word.
+#include "Plotter.h"
+
+#include <algorithm>
+
+#include "Attractor.h"
+#include "CertifiedBatch.h"
+#include "FrameBuffer.h"
+#include "Kernels.h"
+#include "Projection.h"
+#include "TapPatterns.h"
+
+namespace {
+
+// The plotter's scratch: one batch of projected points.
+struct PlotterState {
+    CertifiedBatch projected;
+};
+PlotterState plotter{};
+
+// The taps of one projected point, when it lies inside the picture.
+void PlotProjectedPoint(const CertifiedBatch& projected, int k, int i)
+{
+    if (!projected.inside[k])
+        return;
+    const auto base = static_cast<std::uint32_t>(projected.base[k]);
+    const int pattern = i & (TapPatterns - 1);
+    std::uint32_t pixel[3];
+    for (int tap = 0; tap < 3; ++tap)
+        pixel[tap] = base + static_cast<std::uint32_t>(tapPatterns.offset[tap][pattern]);
+    PlotTapsAsWords(pixel, 3, static_cast<std::uint32_t>(projected.shade[k]), sampleRing.colourIndices[i - 3],
+                    sampleRing.colourIndices[i - 4]);
+}
+
+// Completes the points the kernel could not certify in extended precision.
+void ProjectPendingPoints(CertifiedBatch& projected, int start, const FrameAngles& angles)
+{
+    for (int p = 0; p < projected.pendingCount; ++p) {
+        const int k = projected.pending[p];
+        const RotatedPoint rotated = RotatePoint(start + k, angles);
+        const std::int32_t row = RowOf<TruncateToInt32Fast>(rotated);
+        const std::int32_t col = ColumnOf<TruncateToInt32Fast>(rotated);
+        projected.inside[k] = RowInside(row) & ColumnInside(col);
+        // Wrapping, as in the kernels: the base matters only inside.
+        projected.base[k] =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(row) * FrameWidth + static_cast<std::uint32_t>(col));
+        projected.shade[k] = static_cast<std::int32_t>(ShadeOf<TruncateToInt32Fast>(rotated));
+    }
+}
+
+// The batch's taps in point order: whole groups of points by the vector
+// kernel, and point by point where it declines a group.
+void PlotBatchTaps(const CertifiedBatch& projected, int start, int count, TapGroupKernel blendGroups)
+{
+    int k = 0;
+    while (k < count) {
+        k = blendGroups(projected, start, k, count, sampleRing.colourIndices, frameBuffer);
+        for (const int end = std::min(k + TapGroup, count); k < end; ++k)
+            PlotProjectedPoint(projected, k, start + k);
+    }
+}
+
+}  // namespace
+
+void PlotPoints(const FrameAngles& angles)
+{
+    const KernelSet& kernels = ActiveKernels();
+    CertifiedBatch& projected = plotter.projected;
+    for (int start = FirstPoint; start < RingSize; start += ProjectionBatch) {
+        const int count = std::min(ProjectionBatch, RingSize - start);
+        kernels.projectBatch(sampleRing.samples, start, count, angles, projected);
+        ProjectPendingPoints(projected, start, angles);
+        PlotBatchTaps(projected, start, count, kernels.blendTapGroups);
+    }
+}

@@ -1,0 +1,53 @@
+// The kernels of the fast forms, private to the core: one set per
+// instruction set, chosen once (see KernelChoice.h); the per-frame path
+// only calls through the chosen set. Each kernel gives exactly the words of
+// the straightforward form in reference/.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "CertifiedBatch.h"
+#include "FeedbackShift.h"
+#include "KernelChoice.h"
+#include "RenderFrame.h"
+
+// Blends the taps of the batch's points from k on into pixels, a group of
+// points at a time, exactly as point-by-point blending would. Returns count,
+// or the start of the first group it leaves to the caller: one in which two
+// points' 2 x 2 blocks may share a pixel, or a shade lies outside 0 to 255
+// or a colour index outside 0 to 256.
+using TapGroupKernel = int (*)(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
+                               std::uint32_t* pixels);
+
+struct KernelSet {
+    KernelChoice choice;
+    const char* name;
+    int tapLanes;  // points per group of blendTapGroups
+    // Both fades, both blurs and the feedback over the whole picture.
+    void (*trailPasses)(std::uint32_t* words, FeedbackShift shift);
+    // Points first .. first + count - 1 of the ring (count a multiple of 4).
+    void (*projectBatch)(const float* samples, int first, int count, const FrameAngles& angles, CertifiedBatch& out);
+    TapGroupKernel blendTapGroups;
+};
+
+// The chosen set; the first call chooses the best available.
+const KernelSet& ActiveKernels();
+// Every set this build has and the processor runs, SSE2 first.
+std::span<const KernelSet* const> AvailableKernelSets();
+
+// The kernels, by instruction set.
+void TrailPassesSse2(std::uint32_t* words, FeedbackShift shift);
+void ProjectBatchSse2(const float* samples, int first, int count, const FrameAngles& angles, CertifiedBatch& out);
+int BlendTapGroupsSse2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
+                       std::uint32_t* pixels);
+void TrailPassesAvx2(std::uint32_t* words, FeedbackShift shift);
+void ProjectBatchAvx2(const float* samples, int first, int count, const FrameAngles& angles, CertifiedBatch& out);
+int BlendTapGroupsAvx2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
+                       std::uint32_t* pixels);
+
+// The taps of one point on the given pixels, in order, each as one word
+// where the shade is at most 256 and the colour indices 0 to 256, otherwise
+// through PlotTap: the point-by-point blend of every set, on SSE2.
+void PlotTapsAsWords(const std::uint32_t* pixel, int taps, std::uint32_t shade, std::int32_t red, std::int32_t green);
+void PlotTapAsWord(std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green);

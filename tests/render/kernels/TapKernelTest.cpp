@@ -1,0 +1,260 @@
+// The tap blends against PlotTap: the one-word tap on every edge and at
+// random, and the group kernels of every set on small groups, on the
+// groups they must decline, and on every shade and byte.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "Differential.h"
+#include "Kernels.h"
+#include "PlotTap.h"
+#include "Projection.h"
+#include "TapPatterns.h"
+
+namespace {
+
+TEST_F(DifferentialTest, OneWordTapMatchesPlotTap)
+{
+    std::mt19937 random(99);
+    std::uniform_int_distribution<std::uint32_t> any;
+    std::uniform_int_distribution<std::uint32_t> shade(0, 256);
+    std::uniform_int_distribution<std::int32_t> colour(0, 256);
+    const std::uint32_t edgeShades[] = {0, 1, 63, 160, 255, 256};
+    const std::int32_t edgeColours[] = {0, 1, 128, 255, 256};
+    const std::uint32_t edgeWords[] = {0, 0xFFFFFFFF, 0xFF000000, 0x00FFFFFF, 0x80808080, 0x07050505, 0xFF0000FF};
+    const auto check = [](std::uint32_t word, std::uint32_t s, std::int32_t red, std::int32_t green) {
+        frameBuffer[0] = word;
+        PlotTap(0, s, red, green);
+        frameBuffer[1] = word;
+        PlotTapAsWord(1, s, red, green);
+        ASSERT_EQ(frameBuffer[1], frameBuffer[0])
+            << std::hex << "word " << word << std::dec << " shade " << s << " red " << red << " green " << green;
+    };
+    for (const std::uint32_t word : edgeWords)
+        for (const std::uint32_t s : edgeShades)
+            for (const std::int32_t red : edgeColours)
+                for (const std::int32_t green : edgeColours)
+                    check(word, s, red, green);
+    for (int k = 0; k < 1000000; ++k) {
+        const std::uint32_t s = shade(random);
+        // Intensities near the shade decide refusal: make them common.
+        std::uint32_t word = any(random);
+        if (k % 2 == 0)
+            word = (word & 0x00FFFFFFu) | (std::min<std::uint32_t>(255, s + (word >> 28)) << 24);
+        check(word, s, colour(random), colour(random));
+    }
+    // Outside the ranges the frames produce, the tap falls back to PlotTap.
+    check(0x12345678, 5000, -7, 1 << 30);
+}
+
+// A group of eight projected points for the vector tap kernel, and the same
+// points blended one by one through PlotTap.
+struct TapGroupCase {
+    std::int32_t base[TapGroup];
+    std::int32_t shade[TapGroup];
+    unsigned char inside[TapGroup];
+};
+
+constexpr int GroupFirst = 4 + 8 * 5;  // the index of lane 0; lanes cover patterns 44 to 51
+
+TapGroupCase SpreadGroup()
+{
+    TapGroupCase group{};
+    for (int lane = 0; lane < TapGroup; ++lane) {
+        group.base[lane] = (20 + 25 * lane) * FrameWidth + 3 + 37 * lane;
+        group.shade[lane] = 63 + 27 * lane;
+        group.inside[lane] = 1;
+    }
+    return group;
+}
+
+struct TapKernelCase {
+    const char* name;
+    TapGroupKernel blend;
+    int lanes;
+};
+
+std::vector<TapKernelCase> TapKernels()
+{
+    std::vector<TapKernelCase> kernels;
+    for (const KernelSet* set : KernelSets())
+        kernels.push_back({set->name, set->blendTapGroups, set->tapLanes});
+    return kernels;
+}
+
+// Runs a kernel on the group; returns where it stopped.
+int RunTapGroup(TapGroupKernel kernel, const TapGroupCase& group)
+{
+    CertifiedBatch batch{};
+    std::copy(std::begin(group.base), std::end(group.base), batch.base);
+    std::copy(std::begin(group.shade), std::end(group.shade), batch.shade);
+    std::copy(std::begin(group.inside), std::end(group.inside), batch.inside);
+    return kernel(batch, GroupFirst, 0, TapGroup, sampleRing.colourIndices, frameBuffer);
+}
+
+// Points 0 to count - 1 of the group, one by one through PlotTap.
+void PlotTapGroupReference(const TapGroupCase& group, int count = TapGroup)
+{
+    for (int lane = 0; lane < count; ++lane) {
+        if (!group.inside[lane])
+            continue;
+        const int i = GroupFirst + lane;
+        const ProjectedPoint point{group.base[lane] / FrameWidth, group.base[lane] % FrameWidth,
+                                   static_cast<std::uint32_t>(group.shade[lane])};
+        for (int tap = 0; tap < 3; ++tap)
+            PlotTap(TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - 3], sampleRing.colourIndices[i - 4]);
+    }
+}
+
+class TapGroupTest : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        std::mt19937 random(77);
+        FillRandom(random, 0);
+        for (int i = 0; i < RingSize; ++i)
+            sampleRing.colourIndices[i] = static_cast<std::int32_t>(random() % 257);
+    }
+
+    // Every kernel must take the whole group and give PlotTap's words.
+    void ExpectBlendedLikePlotTap(const TapGroupCase& group, const char* what)
+    {
+        const auto before = Snapshot();
+        PlotTapGroupReference(group);
+        const auto expected = Snapshot();
+        for (const TapKernelCase& kernel : TapKernels()) {
+            Restore(before);
+            EXPECT_EQ(RunTapGroup(kernel.blend, group), TapGroup) << what << ", " << kernel.name;
+            EXPECT_EQ(FirstDifference(expected), -1) << what << ", " << kernel.name;
+        }
+    }
+
+    // Every kernel must blend the groups before the one holding the lane (or
+    // both lanes, when they fall in one of its groups) and leave that group
+    // to its caller, untouched.
+    void ExpectDeclined(const TapGroupCase& group, int lane, const char* what, int otherLane = -1)
+    {
+        const auto before = Snapshot();
+        for (const TapKernelCase& kernel : TapKernels()) {
+            const int start = lane / kernel.lanes * kernel.lanes;
+            const bool oneGroup = otherLane < 0 || otherLane / kernel.lanes * kernel.lanes == start;
+            const int stop = oneGroup ? start : TapGroup;
+            Restore(before);
+            PlotTapGroupReference(group, stop);
+            const auto expected = Snapshot();
+            Restore(before);
+            EXPECT_EQ(RunTapGroup(kernel.blend, group), stop) << what << ", " << kernel.name;
+            EXPECT_EQ(FirstDifference(expected), -1) << what << ", " << kernel.name;
+        }
+    }
+};
+
+TEST_F(TapGroupTest, BlendsSeparatePointsWithTheirOwnCoincidingTaps)
+{
+    // Patterns 44 to 51 include taps on one pixel twice and three times.
+    ExpectBlendedLikePlotTap(SpreadGroup(), "spread points");
+
+    TapGroupCase ends = SpreadGroup();
+    ends.base[0] = 0;                                                      // the image's first pixel
+    ends.base[7] = LastBaseRow * FrameWidth + LastBaseColumn;             // taps reach its last
+    ends.base[3] = 100 * FrameWidth + LastBaseColumn;                      // a row's last column ...
+    ends.base[4] = 102 * FrameWidth;                                        // ... and a later row's first
+    ends.shade[1] = 255;
+    ends.shade[2] = 0;
+    ExpectBlendedLikePlotTap(ends, "picture ends, shades 0 and 255");
+
+    FillPicture(0xFFFFFFFFu);
+    ExpectBlendedLikePlotTap(ends, "saturated picture");
+
+    // Points outside the picture carry meaningless bases and shades.
+    TapGroupCase outside = SpreadGroup();
+    outside.inside[2] = 0;
+    outside.base[2] = -5;
+    outside.shade[2] = 1000;
+    outside.inside[6] = 0;
+    outside.base[6] = outside.base[5];
+    ExpectBlendedLikePlotTap(outside, "points outside");
+
+    // Blocks two columns or a row and two columns apart share no pixel.
+    for (const int apart : {2, 318, 322, 640}) {
+        TapGroupCase near = SpreadGroup();
+        near.base[5] = near.base[1] + apart;
+        ExpectBlendedLikePlotTap(near, "blocks apart");
+    }
+}
+
+TEST_F(TapGroupTest, LeavesGroupsItCannotBlendExactlyToTheCaller)
+{
+    // Two points whose 2 x 2 blocks may share a pixel, in every lane pair;
+    // successive groups need no such test.
+    for (int first = 0; first < TapGroup; ++first)
+        for (int second = 0; second < TapGroup; ++second)
+            for (const int apart : {0, 1, 319, 320, 321}) {
+                if (first == second)
+                    continue;
+                TapGroupCase group = SpreadGroup();
+                group.base[second] = group.base[first] + apart;
+                ExpectDeclined(group, first, "overlapping blocks", second);
+            }
+
+    TapGroupCase shade = SpreadGroup();
+    shade.shade[3] = 256;  // targets of 256 do not fit a byte
+    ExpectDeclined(shade, 3, "shade 256");
+    shade.shade[3] = -1;
+    ExpectDeclined(shade, 3, "negative shade");
+
+    for (const std::int32_t index : {257, -1}) {
+        for (const int lane : {0, 7}) {
+            TapGroupCase group = SpreadGroup();
+            sampleRing.colourIndices[GroupFirst + lane - 3] = index;  // red of the lane
+            ExpectDeclined(group, lane, "red index");
+            sampleRing.colourIndices[GroupFirst + lane - 3] = 5;
+            sampleRing.colourIndices[GroupFirst + lane - 4] = index;  // green of the lane
+            ExpectDeclined(group, lane, "green index");
+            sampleRing.colourIndices[GroupFirst + lane - 4] = 5;
+        }
+    }
+}
+
+// Every shade the kernel blends, on every byte value in every channel:
+// 256 points on separate blocks, the old bytes of point k all k.
+TEST_F(TapGroupTest, BlendsEveryShadeOnEveryByteLikePlotTap)
+{
+    std::mt19937 random(5);
+    CertifiedBatch batch{};
+    for (int shade = 0; shade <= 255; ++shade) {
+        for (int k = 0; k < ProjectionBatch; ++k) {
+            batch.base[k] = (k / 32) * 3 * FrameWidth + (k % 32) * 3;
+            batch.shade[k] = shade;
+            batch.inside[k] = 1;
+            const auto old = static_cast<std::uint32_t>(k) * 0x01010101u;
+            for (const int offset : {0, 1, FrameWidth, FrameWidth + 1})
+                frameBuffer[batch.base[k] + offset] = old;
+        }
+        for (int i = 0; i < RingSize; ++i)
+            sampleRing.colourIndices[i] = static_cast<std::int32_t>(random() % 257);
+        const auto before = Snapshot();
+        for (int k = 0; k < ProjectionBatch; ++k) {
+            const int i = GroupFirst + k;
+            const ProjectedPoint point{batch.base[k] / FrameWidth, batch.base[k] % FrameWidth,
+                                       static_cast<std::uint32_t>(shade)};
+            for (int tap = 0; tap < 3; ++tap)
+                PlotTap(TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - 3],
+                        sampleRing.colourIndices[i - 4]);
+        }
+        const auto expected = Snapshot();
+        for (const TapKernelCase& kernel : TapKernels()) {
+            Restore(before);
+            ASSERT_EQ(kernel.blend(batch, GroupFirst, 0, ProjectionBatch, sampleRing.colourIndices, frameBuffer),
+                      ProjectionBatch)
+                << kernel.name;
+            ASSERT_EQ(FirstDifference(expected), -1) << "shade " << shade << ", " << kernel.name;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The AVX2 objects may define no shared (weak or unique) code: the linker
+# keeps one copy of such a function for the whole program, and the copy
+# compiled for AVX2 could then run on a processor without it.
+#   avx2_objects.sh OBJDUMP OBJECT...
+set -u
+objdump=$1
+shift
+[ $# -gt 0 ] || { echo "no objects given"; exit 1; }
+failures=0
+for object in "$@"; do
+  # objdump -t flags: "w" weak, "u" unique global; the section follows "F".
+  shared=$("$objdump" -t -C "$object" | awk '$2 ~ /^[wu]$/ && $4 ~ /^\.text/ { $1 = $2 = $3 = $4 = $5 = ""; print }')
+  if [ -n "$shared" ]; then
+    echo "FAIL: $(basename "$object") defines shared code compiled for AVX2:"
+    echo "$shared" | sed 's/^ */  /'
+    failures=$((failures + 1))
+  fi
+done
+[ "$failures" -eq 0 ] || exit 1
+echo "$# AVX2 objects define no shared code"
