@@ -1,6 +1,7 @@
 // The saver window procedure under libscrnsave: creates the 320 x 240 DIB
-// that is the frameBuffer, draws one frame per WM_PAINT and stretches it
-// onto the window, with the attractor's statistics as the caption.
+// that is the frameBuffer, draws one frame per WM_PAINT, at most 30 a
+// second, and stretches it onto the window (onto each monitor in full
+// screen), with the attractor's statistics as the caption.
 #include "Saver.h"
 
 #include <scrnsave.h>
@@ -10,7 +11,7 @@
 #include "FrameClock.h"
 #include "RenderFrame.h"
 
-SaverState saverState = {nullptr, CreateDIBSection};
+SaverState saverState = {nullptr, CreateDIBSection, PacingClock, 0};
 
 namespace {
 
@@ -44,11 +45,76 @@ LRESULT CreatePicture(HWND window)
     return 0;
 }
 
+// The whole picture on one rectangle of the paint context.
+void CopyPicture(HDC paintDC, const RECT& to)
+{
+    StretchBlt(paintDC, to.left, to.top, to.right - to.left, to.bottom - to.top, saverState.memoryDC, 0, 0,
+               FrameWidth, FrameHeight, SRCCOPY);
+}
+
+struct MonitorCopy {
+    HWND window;
+    HDC paintDC;
+};
+
+BOOL CALLBACK CopyToMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
+{
+    const auto& copy = *reinterpret_cast<const MonitorCopy*>(data);
+    // The monitor's whole rectangle, not the one the enumeration clips to
+    // what is visible, so that a covered corner never squeezes the picture.
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(monitor, &info))
+        return TRUE;
+    RECT rect = info.rcMonitor;
+    MapWindowPoints(HWND_DESKTOP, copy.window, reinterpret_cast<POINT*>(&rect), 2);
+    CopyPicture(copy.paintDC, rect);
+    return TRUE;
+}
+
+// In full screen the library's window spans the virtual screen, every
+// monitor: each gets the whole picture, rather than one stretch across all
+// split at the bezels. With one monitor this is the one copy onto the
+// client area; the preview always is.
+void ShowPicture(HWND window, HDC paintDC)
+{
+    if (fChildPreview) {
+        RECT client;
+        GetClientRect(window, &client);
+        CopyPicture(paintDC, client);
+        return;
+    }
+    MonitorCopy copy{window, paintDC};
+    EnumDisplayMonitors(nullptr, nullptr, CopyToMonitor, reinterpret_cast<LPARAM>(&copy));
+}
+
+// Whether the next frame is due; if not, waits until it is or until a
+// message arrives, whichever is first, and leaves the window invalid so
+// that the paint comes back. A frame takes a millisecond or two now, so
+// unpaced the saver would show hundreds a second and an attractor for less
+// than one. A timer would not do: WM_TIMER rounds its period up to the
+// system tick (33 ms becomes 47), and an input message never waits for this
+// wait, which any message ends.
+bool FrameDue()
+{
+    const double now = saverState.now();
+    const double left = saverState.nextFrame - now;
+    if (left <= 0) {
+        // Late frames are not made up for: a frame more than a period late
+        // starts the schedule afresh.
+        saverState.nextFrame = left < -FramePeriod ? now + FramePeriod : saverState.nextFrame + FramePeriod;
+        return true;
+    }
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left) + 1, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    return false;
+}
+
 // One frame: the clock from the counter, the picture, the caption, the
-// stretched copy onto the window, and the invalidation that asks for the
-// next frame.
+// copy onto the window, and the invalidation that asks for the next frame.
 LRESULT PaintFrame(HWND window)
 {
+    if (!FrameDue())
+        return 0;
     LARGE_INTEGER count;
     LARGE_INTEGER frequency;
     QueryPerformanceCounter(&count);
@@ -61,16 +127,22 @@ LRESULT PaintFrame(HWND window)
     char caption[CaptionSize];
     FormatAttractorCaption(caption, sizeof caption);
     SetWindowTextA(window, caption);
-    RECT client;
-    GetClientRect(window, &client);
-    StretchBlt(paintDC, 0, 0, client.right, client.bottom, saverState.memoryDC, 0, 0, FrameWidth, FrameHeight,
-               SRCCOPY);
+    ShowPicture(window, paintDC);
     EndPaint(window, &paint);
     InvalidateRect(window, nullptr, FALSE);
     return 0;
 }
 
 }  // namespace
+
+double PacingClock()
+{
+    LARGE_INTEGER count;
+    LARGE_INTEGER frequency;
+    if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0 && QueryPerformanceCounter(&count))
+        return static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+    return static_cast<double>(GetTickCount64());
+}
 
 LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

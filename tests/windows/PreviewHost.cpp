@@ -1,8 +1,9 @@
 // Test host for the saver's preview mode, as the display settings run it:
 // a window with a 152 x 112 client area, the saver started with
 // "/p <handle>", reports of the child window it puts there, then the
-// window destroyed and the saver's exit code reported.
-//   preview_host.exe SAVER SECONDS
+// window destroyed and the saver's exit code reported. With "rate" it
+// reports the preview's frames a second instead of its captions.
+//   preview_host.exe SAVER SECONDS [rate]
 #include <windows.h>
 
 #include <cstdio>
@@ -29,12 +30,53 @@ void PumpFor(DWORD milliseconds)
     }
 }
 
+// Frames a second of the child over the given time, from its captions: the
+// long form's age rises by one a frame, so frames missed between two looks
+// are still counted; a caption of another attractor counts one frame. The
+// four frames that share a short caption count as one, so this errs low.
+double MeasureRate(HWND host, DWORD milliseconds)
+{
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    char last[128] = "";
+    unsigned lastSeed = 0;
+    int lastAge = 0;
+    bool lastLong = false;
+    long frames = 0;
+    MSG message;
+    do {
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+        HWND child = FindWindowExA(host, nullptr, nullptr, nullptr);
+        char caption[128] = "";
+        if (child != nullptr)
+            GetWindowTextA(child, caption, sizeof caption);
+        if (caption[0] != '\0' && std::strcmp(caption, last) != 0) {
+            int tries = 0, age = 0;
+            unsigned seed = 0;
+            float low = 0, high = 0;
+            const bool isLong = std::sscanf(caption, "#%d [%X] (%f ~ %f) %d", &tries, &seed, &low, &high, &age) == 5;
+            if (last[0] != '\0')
+                frames += isLong && lastLong && seed == lastSeed && age > lastAge ? age - lastAge : 1;
+            std::strcpy(last, caption);
+            lastSeed = seed;
+            lastAge = age;
+            lastLong = isLong;
+        }
+        Sleep(1);
+        QueryPerformanceCounter(&now);
+    } while ((now.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart < milliseconds);
+    return static_cast<double>(frames) * frequency.QuadPart / static_cast<double>(now.QuadPart - start.QuadPart);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: preview_host SAVER SECONDS\n");
+    const bool rate = argc == 4 && std::strcmp(argv[3], "rate") == 0;
+    if (argc != 3 && !rate) {
+        std::fprintf(stderr, "usage: preview_host SAVER SECONDS [rate]\n");
         return 2;
     }
     WNDCLASSA windowClass{};
@@ -61,8 +103,14 @@ int main(int argc, char** argv)
     std::printf("started %s\n", command);
     std::fflush(stdout);
 
+    if (rate) {
+        // The first second is the saver's start; then the measurement.
+        PumpFor(1000);
+        std::printf("preview rate %.1f frames a second\n", MeasureRate(host, static_cast<DWORD>(std::atoi(argv[2])) * 1000));
+        std::fflush(stdout);
+    }
     char last[128] = "";
-    const int reports = std::atoi(argv[2]) * 10;
+    const int reports = rate ? 0 : std::atoi(argv[2]) * 10;
     for (int i = 0; i < reports; ++i) {
         PumpFor(100);
         HWND child = FindWindowExA(host, nullptr, nullptr, nullptr);

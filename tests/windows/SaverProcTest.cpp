@@ -1,6 +1,6 @@
 // The saver window procedure inside a real (Wine) window: the refused window
-// when the bitmap cannot be made, one painted frame, the forwarding of every
-// other message, and the two configuration hooks.
+// when the bitmap cannot be made, one painted frame, the pacing of frames,
+// the forwarding of every other message, and the two configuration hooks.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -26,6 +26,10 @@ Forwarded forwarded;
 constexpr LRESULT ForwardedResult = 0x5A5A1234;
 constexpr UINT ProbeMessage = WM_APP + 17;
 
+// The pacing clock, stepped by the tests.
+double testNow = 0;
+double TestClock() { return testNow; }
+
 HBITMAP WINAPI FailingBitmap(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD)
 {
     return nullptr;
@@ -50,7 +54,8 @@ protected:
         counterSequence = {true, 0xDEADBEEF, 0};
         frameBuffer = nullptr;
         timeValue = 0;
-        saverState = {nullptr, CreateDIBSection};
+        saverState = {nullptr, CreateDIBSection, TestClock, 0};
+        testNow = 1000;
         forwarded = {};
     }
 };
@@ -86,6 +91,35 @@ TEST_F(SaverProcTest, PaintsOneFramePerPaintMessage)
     EXPECT_EQ(message.wParam, 0u);
 }
 
+TEST_F(SaverProcTest, PacesFramesToThirtyASecond)
+{
+    HWND window = CreateSaverWindow();
+    ASSERT_NE(window, nullptr);
+    // The clock (ms) at each paint, and whether that paint draws a frame.
+    const struct {
+        double now;
+        bool drawn;
+    } paints[] = {
+        {1000, true},  {1000, false}, {1033, false},   // the first frame at once, then a period to wait
+        {1034, true},  {1060, false}, {1067, true},    // due at 1033.3 and 1066.7
+        {1500, true},  {1520, false}, {1534, true},    // more than a period late: the schedule starts afresh
+        {1566, false}, {1567.5, true},
+    };
+    int frames = 0;
+    for (const auto& paint : paints) {
+        testNow = paint.now;
+        // A frame raises the age, or resets the attractor and counts a try.
+        const AttractorState before = attractor;
+        EXPECT_EQ(ScreenSaverProc(window, WM_PAINT, 0, 0), 0);
+        frames += paint.drawn;
+        const bool drawn = attractor.age != before.age || attractor.tries != before.tries;
+        EXPECT_EQ(drawn, paint.drawn) << "paint at " << paint.now;
+        EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE)) << "paint at " << paint.now << " leaves the window due";
+    }
+    EXPECT_EQ(frames, 6);
+    DestroyWindow(window);
+}
+
 TEST_F(SaverProcTest, ForwardsEveryOtherMessageUnchanged)
 {
     EXPECT_EQ(ScreenSaverProc(nullptr, ProbeMessage, 0xAB, 0xCD), ForwardedResult);
@@ -105,6 +139,9 @@ TEST_F(SaverProcTest, ConfigurationHooks)
 }
 
 }  // namespace
+
+// Stands in for libscrnsave's flag of the preview mode: these windows are full screen.
+WINBOOL fChildPreview = FALSE;
 
 // Stands in for libscrnsave's default processing, recording what reaches it.
 LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

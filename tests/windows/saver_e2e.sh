@@ -72,7 +72,23 @@ case $case in
     window=$(cat "$work/window")
     sleep 0.5
     case $case in
-      fullscreen-key) xdotool windowfocus --sync "$window" 2> /dev/null; xdotool key --window "$window" space ;;
+      fullscreen-key)
+        xdotool windowfocus --sync "$window" 2> /dev/null
+        # The pacing must not hold input back: once the key is in, at most
+        # 100 ms pass until the last frame. (The window itself lingers: Wine
+        # waits two seconds for a window manager to withdraw it.)
+        stdbuf -oL xprop -spy -id "$window" WM_NAME 2> /dev/null |
+          while read -r _; do echo "${EPOCHREALTIME/./}"; done > "$work/frames" &
+        pids+=($!)
+        sleep 1
+        key=${EPOCHREALTIME/./}
+        xdotool key --window "$window" space
+        sleep 1
+        last=$(tail -n 1 "$work/frames")
+        [ "$(wc -l < "$work/frames")" -gt 10 ] || fail "no frames seen before the key"
+        after=$(( (last - key) / 1000 ))
+        echo "the last frame came $after ms after the key"
+        [ "$after" -le 100 ] || fail "frames went on $after ms after the key, not at most 100 ms" ;;
       fullscreen-button) xdotool click 1 ;;
       fullscreen-motion) xdotool mousemove_relative 40 30 ;;
     esac
@@ -91,6 +107,52 @@ case $case in
     grep -q '^saver ended, exit code 0$' "$work/host.txt" || fail "the saver did not end with 0 when its host window went: $(tail -n 1 "$work/host.txt")"
     [ "$status" -eq 0 ] || fail "host exit status $status"
     echo "preview: child window filled the host, and the saver ended with it"
+    ;;
+  fullscreen-rate)
+    # 30 frames a second within 10%: one WM_NAME change a frame, counted
+    # over 10 s once the saver runs.
+    start_saver /s
+    window=$(wait_for_name '^(#|SCREENSAVER)' 300) || fail "no saver window appeared"
+    sleep 1
+    frames=$(timeout 10 xprop -spy -id "$window" WM_NAME 2> /dev/null | wc -l)
+    frames=$((frames - 1))  # the first line is the name as it stood
+    echo "full screen: $frames frames in 10 s"
+    [ "$frames" -ge 270 ] && [ "$frames" -le 330 ] || fail "$frames frames in 10 s, not 300 within 10%"
+    ;;
+  preview-rate)
+    "$WINE_RUN" "$host" "$(winepath -w "$saver" 2> /dev/null || echo "$saver")" 10 rate > "$work/host.log" 2>&1
+    tr -d '\r' < "$work/host.log" > "$work/host.txt"
+    grep -E '^(preview rate|saver)' "$work/host.txt"
+    rate=$(sed -n 's/^preview rate \([0-9.]*\) frames a second$/\1/p' "$work/host.txt")
+    [ -n "$rate" ] || fail "no rate measured: $(cat "$work/host.txt")"
+    awk -v rate="$rate" 'BEGIN { exit !(rate >= 27 && rate <= 33) }' || fail "the preview runs at $rate frames a second"
+    grep -q '^saver ended, exit code 0$' "$work/host.txt" || fail "the saver did not end with 0 when its host window went"
+    ;;
+  two-monitors)
+    # Two monitors of different sizes: Xephyr with Xinerama, on the Xvfb
+    # display, which Wine sees as two monitors.
+    fifo=$work/xephyr.fifo
+    mkfifo "$fifo"
+    Xephyr -displayfd 3 +xinerama -extension RANDR -screen 640x480 -screen 800x600 -nolisten tcp -noreset \
+      3> "$fifo" > "$work/xephyr.log" 2>&1 &
+    pids+=($!)
+    read -r -t 20 number < "$fifo" || fail "Xephyr did not start: $(cat "$work/xephyr.log")"
+    export DISPLAY=:$number
+    xdpyinfo -ext XINERAMA 2> /dev/null | grep -q 'head #1: 800x600 @ 640,0' || fail "Xephyr shows no second monitor"
+    saver=$fixed
+    start_saver /s
+    window=$(wait_for_name '^#' 300) || fail "no saver window appeared"
+    sleep 3
+    import -window root "$work/screens.png" || fail "no screenshot"
+    # Each monitor's part, brought to 320 x 240, is the same whole picture
+    # (up to the frame the copies of one screenshot may straddle); one
+    # picture stretched across both would differ from monitor to monitor.
+    convert "$work/screens.png" -crop 640x480+0+0 +repage -scale 320x240! "$work/first.png"
+    convert "$work/screens.png" -crop 800x600+640+0 +repage -scale 320x240! "$work/second.png"
+    expect_picture "$work/first.png" "the first monitor" lit
+    difference=$(compare -metric RMSE "$work/first.png" "$work/second.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+    echo "the two monitors' pictures differ by an RMSE of $difference"
+    awk -v d="$difference" 'BEGIN { exit !(d < 0.03) }' || fail "the monitors show different pictures (RMSE $difference)"
     ;;
   preview-missing)
     start_saver /p 12345
