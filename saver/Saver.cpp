@@ -105,7 +105,9 @@ bool FrameDue()
         saverState.nextFrame = left < -FramePeriod ? now + FramePeriod : saverState.nextFrame + FramePeriod;
         return true;
     }
-    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left) + 1, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // Not QS_PAINT: the window is still due, which would end the wait at once.
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left) + 1, QS_ALLINPUT & ~QS_PAINT,
+                                MWMO_INPUTAVAILABLE);
     return false;
 }
 
