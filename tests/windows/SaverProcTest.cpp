@@ -117,6 +117,21 @@ TEST_F(SaverProcTest, PacesFramesToThirtyASecond)
         EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE)) << "paint at " << paint.now << " leaves the window due";
     }
     EXPECT_EQ(frames, 6);
+
+    // A paint before the frame is due waits for it rather than spinning:
+    // with the clock held 22.7 ms before the next frame, 100 ms of the
+    // library's message loop dispatch a handful of paints, not thousands.
+    // (A wait may end early once for a message of Wine's own.)
+    testNow = 1577.3;
+    int dispatched = 0;
+    const ULONGLONG start = GetTickCount64();
+    MSG message;
+    while (GetTickCount64() - start < 100 && GetMessageA(&message, nullptr, 0, 0)) {
+        dispatched += message.message == WM_PAINT;
+        DispatchMessageA(&message);
+    }
+    EXPECT_GT(dispatched, 0);
+    EXPECT_LT(dispatched, 20) << "the paints do not wait";
     DestroyWindow(window);
 }
 
