@@ -1,10 +1,12 @@
 // Per-frame cost of RenderFrame and of each of its stages on an attractor
 // that is running (recording samples), each beside its straightforward form,
-// with the ratio of the two measured in the same run.
+// with the ratio of the two measured in the same run: the median of a fixed
+// run of frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "Attractor.h"
 #include "FrameBuffer.h"
@@ -35,33 +37,49 @@ void StartRunningAttractor()
 
 using Clock = std::chrono::steady_clock;
 
+double Microseconds(Clock::time_point start, Clock::time_point end)
+{
+    return std::chrono::duration<double, std::micro>(end - start).count();
+}
+
+double Median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0 : times[times.size() / 2];
+}
+
 // Runs the straightforward and the fast form of a stage alternately, one
-// frame each per iteration, and keeps the fastest frame of each: on a shared,
-// noisy machine the minimum is what the code costs, and alternating puts both
-// forms under the same conditions.
+// frame each, over a fixed run of frames of one attractor while it records
+// (its first frames record nothing and would flatter the generator), and
+// reports the median frame of each: alternating puts both forms under the
+// same conditions, the median leaves out the frames a busy machine spoils.
+// Before its attractor's life would end, the run starts it again, untimed.
 // Prepare runs untimed before each form, to keep the picture as a running
 // saver's (plotting alone would saturate it).
 template <class Reference, class Fast, class Prepare>
 void Compare(benchmark::State& state, Reference reference, Fast fast, Prepare prepare)
 {
     StartRunningAttractor();
-    double best[2] = {1e30, 1e30};
+    std::vector<double> times[2];
     for (auto _ : state) {
+        if (attractor.age < 1 || attractor.age > 250)
+            StartRunningAttractor();
         prepare();
         auto start = Clock::now();
         reference();
-        auto end = Clock::now();
-        best[0] = std::min(best[0], std::chrono::duration<double, std::micro>(end - start).count());
+        times[0].push_back(Microseconds(start, Clock::now()));
         prepare();
         start = Clock::now();
         fast();
-        end = Clock::now();
-        best[1] = std::min(best[1], std::chrono::duration<double, std::micro>(end - start).count());
+        times[1].push_back(Microseconds(start, Clock::now()));
         benchmark::DoNotOptimize(pixels[0]);
     }
-    state.counters["reference_us"] = best[0];
-    state.counters["fast_us"] = best[1];
-    state.counters["ratio"] = best[0] / best[1];
+    const double medians[2] = {Median(times[0]), Median(times[1])};
+    state.counters["reference_us"] = medians[0];
+    state.counters["fast_us"] = medians[1];
+    state.counters["ratio"] = medians[0] / medians[1];
+    state.counters["fast_min_us"] = *std::min_element(times[1].begin(), times[1].end());
+    state.counters["fast_max_us"] = *std::max_element(times[1].begin(), times[1].end());
 }
 
 void BM_RenderFrame(benchmark::State& state)
@@ -114,9 +132,10 @@ void BM_ProjectAndPlot(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_TrailEffects)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_AdvanceAttractor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ProjectAndPlot)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// A fixed run of frames of each form, so that every run measures the same.
+BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_TrailEffects)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_AdvanceAttractor)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_ProjectAndPlot)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 BENCHMARK_MAIN();
