@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "PlatformSine.h"
+
 #if defined(__i386__) || defined(__x86_64__)
 #include <x86intrin.h>
 #else
@@ -25,10 +27,56 @@ constexpr long double CreditLimit = 3.4e38;
 constexpr long double CreditGrowth = 1.01;
 constexpr float BoundStart = 1000000.0f;
 
+// The library's sine, called: the straightforward form's.
+double LibrarySine(double x) { return std::sin(x); }
+
 // sin(E) of an extended expression: E rounded to double, the double sine.
+template <double (*SineOf)(double)>
 long double Sine(long double argument)
 {
-    return std::sin(static_cast<double>(argument));
+    return SineOf(static_cast<double>(argument));
+}
+
+// The colour index of a sample as the rule reads: the integer part of
+// ((s * 0.5) + 0.5) * 256 with s = sin(w pi), in extended precision.
+std::int32_t ColourIndexFromSine(float w)
+{
+    const long double s = Sine<LibrarySine>(static_cast<long double>(w) * Pi);
+    return TruncateToInt32(((s * 0.5L) + 0.5L) * 256);
+}
+
+// The same index without the sine where it is certain. For |w| <= 0.5 + 1e-6
+// and x = double(w) * double(pi), the odd Taylor polynomial P of
+// 128 sin(x) + 128 to the x^13 term differs from T = 128 sin(pi w) + 128 by
+// at most 128 (|x|^15 / 15! + 1e-15) < 9e-8: the truncation at x^15 for
+// |x| < 1.571, and the roundings of x, of the evaluation and of pi. The
+// rule's value c, from the platform's sine (within an ulp or two of sin)
+// of an argument within an ulp of pi w, differs from T by less than 1e-13.
+// So |c - P| < 1e-7: where P lies farther than 1e-6 from every integer, c
+// lies between the same two integers and trunc(c) = trunc(P). Elsewhere,
+// near an integer (w = 0 and w = +-0.5 give integers, and about two
+// samples in a million come close to one), outside the range, or for a
+// sample that is not finite, the index is computed with the sine.
+constexpr double CertainDistance = 1e-6;
+constexpr double PolynomialRange = 0.5 + 1e-6;
+
+template <double (*SineOf)(double)>
+std::int32_t CertifiedColourIndex(float w)
+{
+    const double wide = static_cast<double>(w);
+    if (wide >= -PolynomialRange && wide <= PolynomialRange) {
+        const double x = wide * 3.141592653589793;
+        const double x2 = x * x;
+        const double series =
+            x * (1 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040 + x2 * (1.0 / 362880 +
+                 x2 * (-1.0 / 39916800 + x2 * (1.0 / 6227020800)))))));
+        const double value = 128 * series + 128;
+        const double fraction = value - std::floor(value);
+        if (fraction > CertainDistance && fraction < 1 - CertainDistance)
+            return static_cast<std::int32_t>(value);
+    }
+    const long double s = Sine<SineOf>(static_cast<long double>(w) * Pi);
+    return TruncateToInt32(((s * 0.5L) + 0.5L) * 256);
 }
 
 }  // namespace
@@ -83,22 +131,25 @@ void UpdateCredit(long double q)
         a.resetPending = 1;
 }
 
-void StepOrbit()
+namespace {
+
+template <double (*SineOf)(double)>
+void StepOrbitWith()
 {
     AttractorState& a = attractor;
     const long double y0 = a.d0 + a.x0;
     const long double y1 = a.d1 + a.x1;
     const long double y2 = a.d2 + a.x2;
 
-    const long double s1 = Sine(a.x2 * a.p[0] + a.p[1]);
-    const long double s2 = Sine(a.x1 * a.p[2] + a.p[3]);
+    const long double s1 = Sine<SineOf>(a.x2 * a.p[0] + a.p[1]);
+    const long double s2 = Sine<SineOf>(a.x1 * a.p[2] + a.p[3]);
     const long double n = s2 + (s1 * a.x0);
     a.x0 = a.x1;
     a.x1 = a.x2;
     a.x2 = n;
 
-    const long double s3 = Sine(y2 * a.p[0] + a.p[1]);
-    const long double s4 = Sine(y1 * a.p[2] + a.p[3]);
+    const long double s3 = Sine<SineOf>(y2 * a.p[0] + a.p[1]);
+    const long double s4 = Sine<SineOf>(y1 * a.p[2] + a.p[3]);
     const long double m = s4 + (s3 * y0);
 
     // The displacement comes from the two stepped orbits, never from
@@ -116,7 +167,8 @@ void StepOrbit()
     UpdateCredit(q);
 }
 
-void RecordSample()
+template <std::int32_t (*ColourIndexOf)(float)>
+void RecordSampleWith()
 {
     AttractorState& a = attractor;
     SampleRing& ring = sampleRing;
@@ -131,18 +183,36 @@ void RecordSample()
     }
     const float w = static_cast<float>(((v - a.sampleMin) * a.sampleScale) - 0.5L);
     ring.samples[ring.writeIndex] = w;
-    const long double s = Sine(static_cast<long double>(w) * Pi);
-    ring.colourIndices[ring.writeIndex] = TruncateToInt32(((s * 0.5L) + 0.5L) * 256);
+    ring.colourIndices[ring.writeIndex] = ColourIndexOf(w);
     ring.writeIndex = (ring.writeIndex + 1) & (RingSize - 1);
 }
 
-void AdvanceAttractor()
+template <double (*SineOf)(double), std::int32_t (*ColourIndexOf)(float)>
+void AdvanceAttractorWith()
 {
     for (int i = 0; i < IterationsPerFrame; ++i) {
         if (attractor.resetPending != 0)
             ResetAttractor();
-        StepOrbit();
+        StepOrbitWith<SineOf>();
         if (attractor.age >= 0)
-            RecordSample();
+            RecordSampleWith<ColourIndexOf>();
     }
 }
+
+}  // namespace
+
+void StepOrbit() { StepOrbitWith<LibrarySine>(); }
+
+void RecordSample() { RecordSampleWith<ColourIndexFromSine>(); }
+
+std::int32_t ColourIndex(float w) { return CertifiedColourIndex<PlatformSine>(w); }
+
+std::int32_t ColourIndexReference(float w) { return ColourIndexFromSine(w); }
+
+double GeneratorSine(double x) { return PlatformSine(x); }
+
+// The sine inline where the platform's can be (see PlatformSine.h), and
+// the colour index without it where it is certain.
+void AdvanceAttractor() { AdvanceAttractorWith<PlatformSine, CertifiedColourIndex<PlatformSine>>(); }
+
+void AdvanceAttractorReference() { AdvanceAttractorWith<LibrarySine, ColourIndexFromSine>(); }

@@ -43,9 +43,22 @@ extern AttractorState attractor;
 extern SampleRing sampleRing;
 extern CounterSequence counterSequence;
 
+// One frame's iterations: the sine inline where the platform's can be, and
+// the colour index without a sine where that is certain.
 void AdvanceAttractor();
+// The same iterations as the rule reads them, calling the library's sine
+// for every sine: the oracle of AdvanceAttractor.
+void AdvanceAttractorReference();
+
+// The steps of an iteration, in their straightforward form.
 void ResetAttractor();
 void StepOrbit();
 void RecordSample();
 void UpdateCredit(long double q);
 std::uint64_t ReadTimeStampCounter();
+
+// For the tests: the sine AdvanceAttractor calls, and the colour index of a
+// sample w as it computes it and as the rule reads.
+double GeneratorSine(double x);
+std::int32_t ColourIndex(float w);
+std::int32_t ColourIndexReference(float w);

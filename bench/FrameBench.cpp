@@ -104,15 +104,15 @@ void BM_TrailEffects(benchmark::State& state)
     Compare(state, trail(ApplyTrailEffectsReference), trail(ApplyTrailEffects), [] {});
 }
 
-// The generator has one form: its cost is the platform's sine, on which
-// every rounding step depends. Both columns run it.
 void BM_AdvanceAttractor(benchmark::State& state)
 {
-    const auto advance = [] {
-        AdvanceAttractor();
-        CountFrameIntoAge();
+    const auto advance = [](void (*generator)()) {
+        return [generator] {
+            generator();
+            CountFrameIntoAge();
+        };
     };
-    Compare(state, advance, advance, [] {});
+    Compare(state, advance(AdvanceAttractorReference), advance(AdvanceAttractor), [] {});
 }
 
 void BM_ProjectAndPlot(benchmark::State& state)

@@ -29,7 +29,7 @@ void RenderFrameReference()
 {
     const FrameAngles angles = ComputeFrameAngles(timeValue);
     ApplyTrailEffectsReference(angles.s1, angles.s2);
-    AdvanceAttractor();
+    AdvanceAttractorReference();
     PlotPointsReference(angles);
     CountFrameIntoAge();
 }

@@ -1,0 +1,167 @@
+// The fast generator against the straightforward one, bit for bit: its sine
+// against the library's (under Wine this is the inline x87 replica), its
+// colour index against the rule's, and whole frames of iterations from the
+// first frames of an attractor and across rejections at the first, a middle
+// and the last iteration of a frame.
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "CoreFixture.h"
+
+namespace {
+
+using GeneratorTest = CoreTest;
+
+std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+TEST_F(GeneratorTest, SineHasTheLibrarysBits)
+{
+    constexpr double Infinity = std::numeric_limits<double>::infinity();
+    std::vector<double> arguments = {0.0, -0.0, 1e-310, -5e-324, 1.5707963267948966, -3.141592653589793,
+                                     0x1p63, -0x1p63, 0x1.fffffffffffffp62, 1e300, -1e300, Infinity, -Infinity,
+                                     std::numeric_limits<double>::quiet_NaN(),
+                                     std::bit_cast<double>(0x7FF0000000000001ull),   // signalling NaNs
+                                     std::bit_cast<double>(0xFFF7FFFFFFFFFFFFull)};
+    std::mt19937_64 random(63);
+    std::uniform_real_distribution<double> orbit(-4, 4);
+    for (int k = 0; k < 300000; ++k) {
+        arguments.push_back(orbit(random));
+        arguments.push_back(std::bit_cast<double>(random()));  // every exponent, NaNs among them
+    }
+    for (const double x : arguments)
+        ASSERT_EQ(Bits(GeneratorSine(x)), Bits(std::sin(x))) << std::hexfloat << x;
+}
+
+TEST_F(GeneratorTest, ColourIndexIsTheRulesNearEveryStepAndBeyond)
+{
+    std::vector<float> samples = {0.0f, -0.0f, 0.5f, -0.5f, 0.50000006f, -0.50000006f, 0.5000005f, 0.75f, -3.0f,
+                                  std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                  std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()};
+    // Either side of every sample at which the index steps.
+    for (int k = 0; k <= 256; ++k) {
+        float step = static_cast<float>(std::asin((k - 128) / 128.0) / 3.141592653589793);
+        float below = step, above = step;
+        for (int n = 0; n < 300; ++n) {
+            samples.push_back(below = std::nextafter(below, -1.0f));
+            samples.push_back(above = std::nextafter(above, 1.0f));
+        }
+        samples.push_back(step);
+    }
+    std::mt19937 random(256);
+    std::uniform_real_distribution<float> usual(-0.5f, 0.5f);
+    for (int k = 0; k < 1000000; ++k)
+        samples.push_back(usual(random));
+    for (const float w : samples)
+        ASSERT_EQ(ColourIndex(w), ColourIndexReference(w)) << std::hexfloat << w;
+}
+
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+// Every field and both ring arrays, bit for bit.
+void ExpectSameGenerator(const AttractorState& a, const SampleRing& ringA, const AttractorState& b,
+                         const SampleRing& ringB, const char* what)
+{
+    EXPECT_EQ(a.resetPending, b.resetPending) << what;
+    EXPECT_EQ(a.seed, b.seed) << what;
+    EXPECT_EQ(a.age, b.age) << what;
+    EXPECT_EQ(a.tries, b.tries) << what;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE(SameBits(a.p[k], b.p[k])) << what;
+    for (const auto field : {&AttractorState::x0, &AttractorState::x1, &AttractorState::x2, &AttractorState::d0,
+                             &AttractorState::d1, &AttractorState::d2, &AttractorState::credit})
+        EXPECT_TRUE(SameBits(a.*field, b.*field)) << what;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(a.sampleMin), std::bit_cast<std::uint32_t>(b.sampleMin)) << what;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(a.sampleMax), std::bit_cast<std::uint32_t>(b.sampleMax)) << what;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(a.sampleScale), std::bit_cast<std::uint32_t>(b.sampleScale)) << what;
+    EXPECT_EQ(ringA.writeIndex, ringB.writeIndex) << what;
+    EXPECT_EQ(std::memcmp(ringA.samples, ringB.samples, sizeof ringA.samples), 0) << what;
+    EXPECT_EQ(std::memcmp(ringA.colourIndices, ringB.colourIndices, sizeof ringA.colourIndices), 0) << what;
+}
+
+// One frame of each form from the same state; the age counted as
+// RenderFrame counts it.
+void ExpectSameFrame(const char* what)
+{
+    const AttractorState start = attractor;
+    const SampleRing startRing = sampleRing;
+    const CounterSequence counter = counterSequence;
+    AdvanceAttractorReference();
+    const AttractorState expected = attractor;
+    static SampleRing expectedRing;
+    expectedRing = sampleRing;
+    attractor = start;
+    sampleRing = startRing;
+    counterSequence = counter;
+    AdvanceAttractor();
+    ExpectSameGenerator(attractor, sampleRing, expected, expectedRing, what);
+    attractor.age += 1;
+}
+
+TEST_F(GeneratorTest, FramesMatchFromStartAcrossLivesAndRejections)
+{
+    // Ages -4 to 0 of the first attractors and then their lives, with the
+    // rejections of run A's candidates wherever they fall.
+    counterSequence = {true, 0x12345678, 1000003};
+    for (int frame = 0; frame < 60; ++frame) {
+        ExpectSameFrame("run A");
+        if (HasFailure())
+            FAIL() << "frame " << frame + 1;
+    }
+}
+
+// A candidate just reset from the counter value t.
+void ResetFromCounter(std::uint64_t t)
+{
+    attractor = AttractorAtLoad;
+    sampleRing = {};
+    counterSequence = {true, t, 0};
+    ResetAttractor();
+}
+
+// The iteration after its reset at which the straightforward steps reject
+// the candidate, or -1 if not within the limit.
+int RejectingIteration(std::uint64_t t, int limit)
+{
+    ResetFromCounter(t);
+    for (int i = 0; i < limit; ++i) {
+        StepOrbit();
+        if (attractor.resetPending != 0)
+            return i;
+    }
+    return -1;
+}
+
+TEST_F(GeneratorTest, FramesMatchWhenTheRejectionFallsOnAnyIteration)
+{
+    // The first counter value whose candidate lives longer than a frame
+    // and is then rejected.
+    std::uint64_t t = 1;
+    int rejecting = -1;
+    for (; t < 1000 && rejecting <= IterationsPerFrame; ++t)
+        rejecting = RejectingIteration(t, 30000);
+    --t;
+    ASSERT_GT(rejecting, IterationsPerFrame) << "no such candidate";
+    // Stepped to just before, so that its rejection falls on the frame's
+    // first, a middle or its last iteration, while recording and while not.
+    for (const int target : {0, 1536, IterationsPerFrame - 1})
+        for (const int age : {-2, 7}) {
+            ResetFromCounter(t);
+            for (int i = 0; i < rejecting - target; ++i)
+                StepOrbit();
+            attractor.age = age;
+            ExpectSameFrame(target == 0 ? "rejected at the first iteration"
+                            : target == 1536 ? "rejected in the middle"
+                                             : "rejected at the last iteration");
+            // Rejected at the last iteration, it is reset at the next frame's first.
+            const bool resetNext = target == IterationsPerFrame - 1;
+            EXPECT_EQ(attractor.tries, resetNext ? 1 : 2);
+            EXPECT_EQ(attractor.resetPending, resetNext ? 1 : 0);
+            ExpectSameFrame("the frame after");
+        }
+}
+
+}  // namespace
