@@ -10,5 +10,4 @@ std::uint64_t HashFrame(const std::uint32_t* pixels);
 
 // On failure the writers set error to the system's reason.
 bool WriteRaw(std::FILE* out, const std::uint32_t* pixels, std::string& error);
-bool WritePng(std::FILE* out, const std::uint32_t* pixels, int scale, std::string& error);
 bool ReadInitFrame(const std::string& path, std::uint32_t* pixels, std::string& error);

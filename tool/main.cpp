@@ -13,6 +13,7 @@
 #include "OutputFile.h"
 #include "Options.h"
 #include "Outputs.h"
+#include "Png.h"
 #include "RenderFrame.h"
 #include "Terminal.h"
 

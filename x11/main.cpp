@@ -23,6 +23,8 @@
 #include "FrameImage.h"
 #include "FrameRateMeter.h"
 #include "HackOptions.h"
+#include "OutputFile.h"
+#include "Png.h"
 #include "RenderFrame.h"
 #include "Signals.h"
 #include "Stretch.h"
@@ -93,6 +95,48 @@ void ShowFrame(Hack& hack, const std::string& overlay)
     XSync(hack.display, False);
 }
 
+bool WriteFrame(const char* name, int scale, std::string& error)
+{
+    OutputFile file;
+    if (!file.Resolve(name, error) || !file.Open(error))
+        return false;
+    if (!WritePng(file.Stream(), frameBuffer, scale, error)) {
+        error = std::string(name) + ": " + error;
+        return false;
+    }
+    return file.Finish(error) && file.Publish(error);
+}
+
+// Saves the frame as shown, enlarged by the largest whole factor (up to 8)
+// the window holds, as sinecloud-<seed>-<frame>.png, the frame counted from
+// the attractor's reset; prints its name and the render tool's command
+// line that draws the same attractor up to this frame. A failure is one
+// line on stderr, and the program goes on.
+void SaveFrame(const TargetWindow& target)
+{
+    const auto seed = static_cast<unsigned>(static_cast<std::uint32_t>(attractor.seed));
+    const int frames = attractor.age + 4;
+    const int scale = std::clamp(std::min(target.width / FrameWidth, target.height / FrameHeight), 1, 8);
+    char name[64];
+    std::snprintf(name, sizeof name, "sinecloud-%08X-%d.png", seed, frames);
+    std::string error;
+    if (!WriteFrame(name, scale, error)) {
+        std::fprintf(stderr, "sinecloud: cannot save the frame: %s\n", error.c_str());
+        return;
+    }
+    std::printf("saved %s\n", name);
+    std::printf("sinecloud-render --counter 0x%08X:0 --frames %d --scale %d --png sinecloud-%08X-%d-render.png\n", seed,
+                frames, scale, seed, frames);
+    std::fflush(stdout);
+}
+
+// Ends the attractor on show, as the end of its life does.
+void NextAttractor()
+{
+    attractor.resetPending = 1;
+    attractor.tries = 0;
+}
+
 // Handles queued events; returns false when the program should end.
 bool HandleEvents(Hack& hack)
 {
@@ -117,6 +161,10 @@ bool HandleEvents(Hack& hack)
                 XLookupString(&event.xkey, text, sizeof text, &key, nullptr);
                 if (key == XK_q || key == XK_Q || key == XK_Escape)
                     return false;
+                if (key == XK_s)
+                    SaveFrame(target);
+                if (key == XK_n)
+                    NextAttractor();
             }
             break;
         case ClientMessage:

@@ -262,5 +262,55 @@ SETTINGS
     [ -s "$work/hack.log" ] && fail "it printed: $(cat "$work/hack.log")"
     echo "it printed nothing"
     ;;
+  keys)
+    # s saves the frame and prints a command line that draws the same
+    # attractor; n moves on to the next one.
+    mkdir "$work/saves"
+    cd "$work/saves" || fail "no folder"
+    start_hack -counter "$counter"
+    window=$(wait_for_name '^#' 60) || fail "no window appeared"
+    # An attractor that has recorded for ten frames, not a passing candidate.
+    age=0
+    for _ in $(seq 200); do
+      name=$(xprop -id "$window" WM_NAME | sed -n 's/^WM_NAME(STRING) = "\(.*\)"$/\1/p')
+      echo "$name" | grep -Eq "$caption_long" && age=${name##* }
+      [ "$age" -ge 10 ] && break
+      sleep 0.1
+    done
+    [ "$age" -ge 10 ] || fail "no attractor recorded for ten frames"
+    xdotool windowfocus --sync "$window" 2> /dev/null
+    xdotool key --window "$window" s
+    for _ in $(seq 50); do grep -q '^sinecloud-render ' "$work/hack.log" && break; sleep 0.1; done
+    saved=$(sed -n 's/^saved //p' "$work/hack.log")
+    command=$(grep '^sinecloud-render ' "$work/hack.log")
+    [ -n "$saved" ] && [ -n "$command" ] || fail "s printed: $(cat "$work/hack.log")"
+    echo "s: saved $saved; $command"
+    [ -s "$saved" ] && [ "$(head -c 8 "$saved" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$saved is no PNG"
+    seed=$(echo "$saved" | sed -n 's/^sinecloud-\([0-9A-F]\{8\}\)-[0-9]*\.png$/\1/p')
+    [ -n "$seed" ] || fail "the name $saved carries no seed"
+    # The printed command line, run, draws the attractor of that seed.
+    read -r -a words <<< "$command"
+    render=$(dirname "$hack")/../tool/sinecloud-render
+    "$render" "${words[@]:1}" --hashes > "$work/render.tsv" || fail "the printed command failed"
+    tail -n 1 "$work/render.tsv" | grep -q "\[$seed\]" || fail "the command draws $(tail -n 1 "$work/render.tsv")"
+    echo "the printed command draws [$seed] again"
+    xdotool key --window "$window" n
+    for _ in $(seq 50); do
+      now=$(xprop -id "$window" WM_NAME | sed -n 's/^WM_NAME(STRING) = "\(.*\)"$/\1/p')
+      echo "$now" | grep -q "\[$seed\]" || break
+      sleep 0.1
+    done
+    echo "$now" | grep -q "\[$seed\]" && fail "n did not move on from [$seed]"
+    echo "n: from [$seed] to $now"
+    # A frame that cannot be saved (its folder gone) is one line on stderr.
+    cd "$work" && rm -rf "$work/saves"
+    xdotool key --window "$window" s
+    for _ in $(seq 50); do grep -q 'cannot save' "$work/hack.log" && break; sleep 0.1; done
+    grep 'cannot save' "$work/hack.log" | grep -q 'No such file or directory' || fail "an unsavable frame: $(cat "$work/hack.log")"
+    [ "$(grep -c 'cannot save' "$work/hack.log")" -eq 1 ] || fail "more than one line for one failure"
+    expect_running "after a failed save" 0.5
+    kill -TERM "$(hack_pid)"
+    expect_exit_zero "SIGTERM" 10
+    ;;
   *) fail "unknown case" ;;
 esac
