@@ -12,7 +12,7 @@ core=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev libx11-
 # The tests: the Windows cross build under Wine, and the X11 program on Xvfb
 # with the real XScreenSaver daemon.
 tests=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 dpkg-dev bzip2
-       xvfb xserver-xephyr libxinerama1:i386 xdotool x11-utils imagemagick xscreensaver)
+       xvfb xserver-xephyr libxinerama1:i386 xdotool x11-utils imagemagick xscreensaver lintian man-db)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
