@@ -12,6 +12,7 @@ struct TrapState {
     bool armed;
     bool caught;
     Window watched;
+    XID watchedPicture;
     bool watchedGone;
 };
 TrapState trap{};
@@ -27,6 +28,12 @@ int OnXError(Display* display, XErrorEvent* event)
     // may have been read.
     if (trap.watched != 0 && event->resourceid == trap.watched &&
         (event->error_code == BadWindow || event->error_code == BadDrawable)) {
+        trap.watchedGone = true;
+        return 0;
+    }
+    // The RENDER picture of the window goes with it; its errors (BadPicture,
+    // an extension error code) name the picture.
+    if (trap.watchedPicture != 0 && event->resourceid == trap.watchedPicture) {
         trap.watchedGone = true;
         return 0;
     }
@@ -53,7 +60,11 @@ void InstallXErrorHandlers()
     XSetIOErrorHandler(OnXIOError);
 }
 
-void WatchWindow(Window window) { trap.watched = window; }
+void WatchWindow(Window window, XID picture)
+{
+    trap.watched = window;
+    trap.watchedPicture = picture;
+}
 bool WatchedWindowGone() { return trap.watchedGone; }
 void NoteWatchedWindowGone() { trap.watchedGone = true; }
 

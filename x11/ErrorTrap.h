@@ -8,9 +8,10 @@
 // Installs the handlers; call once after opening the display.
 void InstallXErrorHandlers();
 
-// The window the program draws on: errors saying it no longer exists end
-// the program quietly, as its DestroyNotify does.
-void WatchWindow(Window window);
+// The window the program draws on, and a RENDER picture of it: errors
+// saying either no longer exists end the program quietly, as the window's
+// DestroyNotify does.
+void WatchWindow(Window window, XID picture = 0);
 bool WatchedWindowGone();
 void NoteWatchedWindowGone();
 

@@ -100,12 +100,12 @@ void FrameImage::Destroy()
     image_ = nullptr;
 }
 
-void FrameImage::Put(Window window, GC gc) const
+void FrameImage::Put(Drawable drawable, GC gc) const
 {
     if (shared_)
-        XShmPutImage(display_, window, gc, image_, 0, 0, 0, 0, static_cast<unsigned>(width_),
+        XShmPutImage(display_, drawable, gc, image_, 0, 0, 0, 0, static_cast<unsigned>(width_),
                      static_cast<unsigned>(height_), False);
     else
-        XPutImage(display_, window, gc, image_, 0, 0, 0, 0, static_cast<unsigned>(width_),
+        XPutImage(display_, drawable, gc, image_, 0, 0, 0, 0, static_cast<unsigned>(width_),
                   static_cast<unsigned>(height_));
 }

@@ -32,7 +32,7 @@ public:
     int StrideWords() const { return image_->bytes_per_line / 4; }
     bool Usable() const { return image_ != nullptr && image_->bits_per_pixel == 32; }
     bool Shared() const { return shared_; }
-    void Put(Window window, GC gc) const;
+    void Put(Drawable drawable, GC gc) const;
 
 private:
     Display* display_ = nullptr;

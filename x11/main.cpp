@@ -20,11 +20,11 @@
 #include "ErrorTrap.h"
 #include "FrameBuffer.h"
 #include "FrameClock.h"
-#include "FrameImage.h"
 #include "FrameRateMeter.h"
 #include "HackOptions.h"
 #include "OutputFile.h"
 #include "Png.h"
+#include "Presenter.h"
 #include "RenderFrame.h"
 #include "Signals.h"
 #include "Stretch.h"
@@ -54,17 +54,14 @@ int Fail(int code, const std::string& message)
 struct Hack {
     Display* display = nullptr;
     TargetWindow target;
-    GC gc = nullptr;
-    FrameImage image;
+    Presenter presenter;
     char caption[CaptionSize] = {};
 
     ~Hack()
     {
         if (display == nullptr)
             return;
-        image.Destroy();
-        if (gc != nullptr)
-            XFreeGC(display, gc);
+        presenter.Close();
         if (target.own && target.window != 0 && !WatchedWindowGone())
             XDestroyWindow(display, target.window);
         XCloseDisplay(display);
@@ -75,14 +72,10 @@ struct Hack {
 void ShowFrame(Hack& hack, const std::string& overlay)
 {
     const TargetWindow& target = hack.target;
-    if (!hack.image.Usable())
-        return;
-    StretchPicture(frameBuffer, hack.image.Pixels(), target.width, target.height, hack.image.StrideWords(),
-                   target.layout);
-    hack.image.Put(target.window, hack.gc);
+    hack.presenter.Show(frameBuffer);
     if (!overlay.empty()) {
-        XSetForeground(hack.display, hack.gc, 0xFFFFFFFFul);
-        XDrawString(hack.display, target.window, hack.gc, 8, target.height - 10, overlay.c_str(),
+        XSetForeground(hack.display, hack.presenter.Gc(), 0xFFFFFFFFul);
+        XDrawString(hack.display, target.window, hack.presenter.Gc(), 8, target.height - 10, overlay.c_str(),
                     static_cast<int>(overlay.size()));
     }
     char caption[CaptionSize];
@@ -150,7 +143,7 @@ bool HandleEvents(Hack& hack)
                 (event.xconfigure.width != target.width || event.xconfigure.height != target.height)) {
                 target.width = event.xconfigure.width;
                 target.height = event.xconfigure.height;
-                if (!hack.image.Create(hack.display, target.visual, target.depth, target.width, target.height))
+                if (!hack.presenter.Resize())
                     return false;
             }
             break;
@@ -224,9 +217,7 @@ int main(int argc, char** argv)
     if (!OpenTargetWindow(hack.display, *options, target, error))
         return Fail(ExitFailure, error);
     WatchWindow(target.window);
-    hack.gc = XCreateGC(hack.display, target.window, 0, nullptr);
-    hack.image.Probe(hack.display);
-    if (!hack.image.Create(hack.display, target.visual, target.depth, target.width, target.height))
+    if (!hack.presenter.Open(hack.display, target))
         return Fail(ExitFailure, "cannot create the picture's image");
 
     frameBuffer = pixels;

@@ -250,6 +250,17 @@ SETTINGS
     [ -f "$work/exit" ] || fail "still running 1.5 s after SIGTERM with the server stopped"
     expect_exit_zero "SIGTERM with the server stopped" 1
     ;;
+  no-render)
+    # A server without RENDER: the program stretches the picture itself.
+    start_hack -counter "$counter"
+    window=$(wait_for_name '^#' 60) || fail "no window appeared"
+    sleep 1
+    expect_filled "$window" "without RENDER"
+    kill -TERM "$(hack_pid)"
+    expect_exit_zero "SIGTERM" 10
+    [ -s "$work/hack.log" ] && fail "it printed: $(cat "$work/hack.log")"
+    echo "it printed nothing"
+    ;;
   no-shm)
     # A server without MIT-SHM: the plain image, and not a word on stderr.
     start_hack -counter "$counter"
