@@ -23,6 +23,17 @@ void StretchPicture(const std::uint32_t* picture, std::uint32_t* destination, in
     if (width <= 0 || height <= 0)
         return;
     const bool standard = layout.redShift == 16 && layout.greenShift == 8 && layout.blueShift == 0;
+    if (standard && width == FrameWidth && height == FrameHeight) {
+        // The picture at its own size, for the server to scale: a plain
+        // loop over each row, which the compiler turns into vector code.
+        for (int y = 0; y < height; ++y) {
+            const std::uint32_t* in = picture + y * FrameWidth;
+            std::uint32_t* out = destination + static_cast<std::ptrdiff_t>(y) * strideWords;
+            for (int x = 0; x < FrameWidth; ++x)
+                out[x] = (in[x] & 0x00FFFFFFu) | layout.fixedBits;
+        }
+        return;
+    }
     int previousSource = -1;
     for (int y = 0; y < height; ++y) {
         const int sourceRow = static_cast<int>(static_cast<long long>(y) * FrameHeight / height);

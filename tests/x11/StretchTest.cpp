@@ -54,12 +54,15 @@ TEST(StretchTest, ChannelsGoWhereTheVisualSays)
         {{0, 8, 16, 0}, 0x00112233u},            // red in the low byte
         {{24, 16, 8, 0x000000FFu}, 0x332211FFu},
     };
-    for (const Case& c : cases) {
-        std::uint32_t out[4];
-        StretchPicture(picture.data(), out, 2, 2, 2, c.layout);
-        for (const std::uint32_t pixel : out)
-            EXPECT_EQ(pixel, c.pixel) << std::hex << pixel;
-    }
+    // Shrunk, and at the picture's own size (the server's scaling path).
+    for (const Case& c : cases)
+        for (const int scale : {0, 1}) {
+            const int width = scale ? FrameWidth : 2, height = scale ? FrameHeight : 2;
+            std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+            StretchPicture(picture.data(), out.data(), width, height, width, c.layout);
+            for (const std::uint32_t pixel : out)
+                ASSERT_EQ(pixel, c.pixel) << std::hex << pixel << " at " << std::dec << width << "x" << height;
+        }
 }
 
 }  // namespace
