@@ -211,6 +211,14 @@ std::int32_t ColourIndexReference(float w) { return ColourIndexFromSine(w); }
 
 double GeneratorSine(double x) { return PlatformSine(x); }
 
+long double MainOrbitStep(long double x0, long double x1, long double x2)
+{
+    const AttractorState& a = attractor;
+    const long double s1 = Sine<PlatformSine>(x2 * a.p[0] + a.p[1]);
+    const long double s2 = Sine<PlatformSine>(x1 * a.p[2] + a.p[3]);
+    return s2 + (s1 * x0);
+}
+
 // The sine inline where the platform's can be (see PlatformSine.h), and
 // the colour index without it where it is certain.
 void AdvanceAttractor() { AdvanceAttractorWith<PlatformSine, CertifiedColourIndex<PlatformSine>>(); }

@@ -62,3 +62,8 @@ std::uint64_t ReadTimeStampCounter();
 double GeneratorSine(double x);
 std::int32_t ColourIndex(float w);
 std::int32_t ColourIndexReference(float w);
+
+// The newest coordinate after (x0, x1, x2) on the current parameters' main
+// orbit, in the generator's arithmetic: for drawing more of an orbit than
+// the frames do.
+long double MainOrbitStep(long double x0, long double x1, long double x2);

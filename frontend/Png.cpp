@@ -54,3 +54,35 @@ bool WritePng(std::FILE* out, const std::uint32_t* pixels, int scale, std::strin
     png_destroy_write_struct(&png, &info);
     return true;
 }
+
+bool WritePngRows(std::FILE* out, int width, int height, int depth,
+                  const std::function<void(int y, unsigned char* row)>& fill, std::string& error)
+{
+    const auto silentError = [](png_structp failed, png_const_charp) { png_longjmp(failed, 1); };
+    const auto silentWarning = [](png_structp, png_const_charp) {};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, silentError, silentWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "out of memory";
+        return false;
+    }
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3 * (depth / 8));
+    errno = 0;
+    if (setjmp(png_jmpbuf(png))) {
+        error = WriteFailure();
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        fill(y, row.data());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}

@@ -4,8 +4,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 // Writes the 320 x 240 words, each scale x scale times; on failure sets
 // error to the system's reason.
 bool WritePng(std::FILE* out, const std::uint32_t* pixels, int scale, std::string& error);
+
+// An RGB PNG of any size, 8 or 16 bits a channel, its rows from fill: each
+// row is width * 3 samples, big-endian pairs of bytes at 16 bits.
+bool WritePngRows(std::FILE* out, int width, int height, int depth,
+                  const std::function<void(int y, unsigned char* row)>& fill, std::string& error);

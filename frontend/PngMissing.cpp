@@ -6,3 +6,9 @@ bool WritePng(std::FILE*, const std::uint32_t*, int, std::string& error)
     error = "this build has no PNG support";
     return false;
 }
+
+bool WritePngRows(std::FILE*, int, int, int, const std::function<void(int, unsigned char*)>&, std::string& error)
+{
+    error = "this build has no PNG support";
+    return false;
+}

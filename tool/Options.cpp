@@ -14,7 +14,7 @@
 const char* const RenderUsage =
     "usage: sinecloud-render [--frames N] [--counter START[:STEP]] [--time-start T] [--time-step S]\n"
     "                        [--init-frame FILE] [--hashes | --final] [--png FILE] [--scale K] [--raw FILE]\n"
-    "                        [--kernels auto|sse2|avx2]\n"
+    "                        [--kernels auto|sse2|avx2] [--poster WxH [--iterations N] [--depth 8|16]]\n"
     "\n"
     "Renders sinecloud frames headlessly.\n"
     "  --frames N             frames to render (N >= 1, default 300)\n"
@@ -29,6 +29,10 @@ const char* const RenderUsage =
     "  --raw FILE             write the last frame's 307200 bytes\n"
     "  --kernels SET          the fast forms' instruction set: auto (default, the best this\n"
     "                         processor runs), sse2 or avx2; the frames are the same\n"
+    "  --poster WxH           with --png: a density poster of the first attractor the run\n"
+    "                         shows, at this size (1 to 16384 a side)\n"
+    "  --iterations N         the poster's orbit length (default 10000000)\n"
+    "  --depth 8|16           the poster's bits a channel (default 8)\n"
     "  --help                 show this text\n";
 
 namespace {
@@ -84,6 +88,23 @@ std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& 
         {"--png", {"a file name", [&](const std::string& v) { options.png = v; return !v.empty(); }}},
         {"--scale", {"a whole number from 1 to 8", [&](const std::string& v) { return ParseInt(v, 1, 8, options.scale); }}},
         {"--raw", {"a file name", [&](const std::string& v) { options.raw = v; return !v.empty(); }}},
+        {"--poster",
+         {"WIDTHxHEIGHT, each 1 to 16384",
+          [&](const std::string& v) {
+              const auto x = v.find('x');
+              return x != std::string::npos && ParseInt(v.substr(0, x), 1, 16384, options.posterWidth) &&
+                     ParseInt(v.substr(x + 1), 1, 16384, options.posterHeight) && v[0] != '+' && v[x + 1] != '+';
+          }}},
+        {"--iterations",
+         {"a whole number from 1000 to 10000000000",
+          [&](const std::string& v) {
+              std::uint64_t n = 0;
+              if (!ParseUnsigned64(v, n) || n < 1000 || n > 10000000000ull)
+                  return false;
+              options.iterations = static_cast<std::int64_t>(n);
+              return true;
+          }}},
+        {"--depth", {"8 or 16", [&](const std::string& v) { return (v == "8" || v == "16") && ParseInt(v, 8, 16, options.depth); }}},
         {"--kernels",
          {"auto, sse2 or avx2",
           [&](const std::string& v) {
@@ -137,5 +158,9 @@ std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& 
         return std::nullopt;
     }
     options.hashes = hashesGiven ? HashMode::EveryFrame : finalGiven ? HashMode::FinalFrame : HashMode::None;
+    if (options.posterWidth != 0 && (options.png.empty() || !options.raw.empty())) {
+        error = "--poster: needs --png FILE and draws no --raw frame";
+        return std::nullopt;
+    }
     return options;
 }

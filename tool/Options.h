@@ -22,6 +22,10 @@ struct RenderOptions {
     std::string png;
     int scale = 1;
     std::string raw;
+    int posterWidth = 0;  // 0: no poster
+    int posterHeight = 0;
+    std::int64_t iterations = 10000000;
+    int depth = 8;
     KernelChoice kernels = KernelChoice::Auto;
     bool help = false;
 };

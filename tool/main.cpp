@@ -14,6 +14,7 @@
 #include "Options.h"
 #include "Outputs.h"
 #include "Png.h"
+#include "Poster.h"
 #include "RenderFrame.h"
 #include "Terminal.h"
 
@@ -54,6 +55,34 @@ struct Output {
     const std::string& name;
     OutputFile file;
 };
+
+// The saver's frames until the first attractor has shown for a few frames,
+// then its poster. A candidate whose orbits do not separate is rejected by
+// its 13,637th iteration, which is the fifth frame at the latest: one that
+// has recorded five frames has passed that.
+int DrawPoster(const RenderOptions& options, OutputFile& file)
+{
+    constexpr int SearchFrames = 100000;
+    constexpr int ShownFrames = 5;
+    timeValue = options.timeStart;
+    for (int frame = 1; frame <= SearchFrames && attractor.age < ShownFrames; ++frame) {
+        timeValue = timeValue + options.timeStep;
+        RenderFrame();
+        if (options.hashes == HashMode::EveryFrame)
+            PrintHashLine(frame);
+    }
+    if (attractor.age < ShownFrames)
+        return Fail(ExitOutputFailed, "--poster: no attractor was accepted");
+    const PosterSettings settings{options.posterWidth, options.posterHeight, options.iterations, options.depth,
+                                  ComputeFrameAngles(options.timeStart), StderrIsTerminal()};
+    std::string error;
+    if (!WritePoster(settings, file.Stream(), error))
+        return Fail(ExitOutputFailed, options.png + ": " + error);
+    if (!file.Finish(error) || !file.Publish(error))
+        return Fail(ExitOutputFailed, error);
+    const std::string failure = StandardOutputFailure();
+    return failure.empty() ? 0 : Fail(ExitOutputFailed, failure);
+}
 
 }  // namespace
 
@@ -99,6 +128,8 @@ int main(int argc, char** argv)
 
     if (options->counterGiven)
         counterSequence = {true, options->counterStart, options->counterStep};
+    if (options->posterWidth != 0)
+        return DrawPoster(*options, outputs[0].file);
     const bool progress = StderrIsTerminal() && options->frames >= 100;
     timeValue = options->timeStart;
     for (int frame = 1; frame <= options->frames; ++frame) {

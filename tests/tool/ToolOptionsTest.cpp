@@ -41,6 +41,11 @@ TEST(ToolOptionsTest, ValuesAreReadExactly)
     EXPECT_EQ(options.hashes, HashMode::FinalFrame);
     EXPECT_EQ(options.scale, 8);
     EXPECT_EQ(Parse({"--kernels", "sse2"}).kernels, KernelChoice::Sse2);
+    const RenderOptions poster = Parse({"--poster", "3840x2160", "--png", "p.png", "--iterations", "0x100000", "--depth", "16"});
+    EXPECT_EQ(poster.posterWidth, 3840);
+    EXPECT_EQ(poster.posterHeight, 2160);
+    EXPECT_EQ(poster.iterations, 0x100000);
+    EXPECT_EQ(poster.depth, 16);
     EXPECT_EQ(Parse({"--kernels=avx2"}).kernels, KernelChoice::Avx2);
     EXPECT_EQ(Parse({"--counter", "42"}).counterStep, 0u);
 }
@@ -76,7 +81,8 @@ TEST(ToolOptionsTest, BadValuesNameTheOption)
         {"--time-start", "3.5e38"}, {"--time-step", "-1e39"},     {"--time-step", "inf"},
         {"--scale", "9"},           {"--scale", "0"},             {"--bogus"},
         {"--hashes", "--final"},    {"--hashes=yes"},             {"--kernels", "mmx"},
-        {"--kernels", "AVX2"},
+        {"--kernels", "AVX2"},      {"--poster", "+5x5"},         {"--poster", "5x5"},
+        {"--iterations", "999"},    {"--depth", "32"},
     };
     for (const auto& args : cases) {
         std::string error;

@@ -43,6 +43,13 @@ done <<'TABLE'
 --init-frame short.raw|2
 --init-frame long.raw|2
 --time-start 3.5e38|2
+--poster 0x10|2
+--poster 16385x10|2
+--poster -5x5|2
+--poster 64|2
+--poster 64xjunk|2
+--poster 64x48 --depth 12|2
+--poster 64x48|2
 --time-step inf|2
 --frames 2 --time-start 1e-40 --time-step 1e-38|0
 --frames 2 --time-start 1.1754942e-38 --time-step 1e-50|0
@@ -162,6 +169,18 @@ if grep -qw avx2 /proc/cpuinfo; then
 else
   [ "$status" -eq 2 ] && grep -q -- '--kernels' "$work/stderr" || fail "--kernels avx2 without AVX2: exit $status"
 fi
+
+# A poster: a PNG of the size asked for, 8 or 16 bits a channel, not black.
+for depth in 8 16; do
+  "$tool" --poster 64x48 --iterations 200000 --counter 0x12345678:1000003 --depth "$depth" --png "$work/poster.png" \
+    2> "$work/stderr" || fail "poster at depth $depth: $(cat "$work/stderr")"
+  [ "$(od -An -tu1 -j16 -N9 "$work/poster.png" | tr -s ' ')" = " 0 0 0 64 0 0 0 48 $depth" ] ||
+    fail "the poster is not 64 x 48 at $depth bits: $(od -An -tu1 -j16 -N9 "$work/poster.png")"
+  if command -v convert > /dev/null; then
+    lit=$(convert "$work/poster.png" -format '%[fx:maxima]' info:)
+    awk -v lit="$lit" 'BEGIN { exit !(lit > 0.2) }' || fail "the poster at depth $depth is dark ($lit)"
+  fi
+done
 
 "$tool" --help > "$work/help" || fail "--help exit code"
 grep -q -- '--counter START\[:STEP\]' "$work/help" || fail "--help shows no usage"
