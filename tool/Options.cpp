@@ -3,6 +3,7 @@
 #include "Options.h"
 
 #include "Numbers.h"
+#include "Video.h"
 
 #include <cctype>
 #include <cerrno>
@@ -14,6 +15,7 @@
 const char* const RenderUsage =
     "usage: sinecloud-render [--frames N] [--counter START[:STEP]] [--time-start T] [--time-step S]\n"
     "                        [--init-frame FILE] [--hashes | --final] [--png FILE] [--scale K] [--raw FILE]\n"
+    "                        [--video FILE]\n"
     "                        [--kernels auto|sse2|avx2] [--poster WxH [--iterations N] [--depth 8|16]]\n"
     "\n"
     "Renders sinecloud frames headlessly.\n"
@@ -27,6 +29,8 @@ const char* const RenderUsage =
     "  --png FILE             write the last frame as an RGB PNG\n"
     "  --scale K              enlarge the PNG K times (1 to 8, default 1)\n"
     "  --raw FILE             write the last frame's 307200 bytes\n"
+    "  --video FILE           every frame as a video at 30 frames a second, enlarged by --scale:\n"
+    "                         H.264 in MP4 (.mp4), VP9 in WebM (.webm) or animated WebP (.webp)\n"
     "  --kernels SET          the fast forms' instruction set: auto (default, the best this\n"
     "                         processor runs), sse2 or avx2; the frames are the same\n"
     "  --poster WxH           with --png: a density poster of the first attractor the run\n"
@@ -88,6 +92,13 @@ std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& 
         {"--png", {"a file name", [&](const std::string& v) { options.png = v; return !v.empty(); }}},
         {"--scale", {"a whole number from 1 to 8", [&](const std::string& v) { return ParseInt(v, 1, 8, options.scale); }}},
         {"--raw", {"a file name", [&](const std::string& v) { options.raw = v; return !v.empty(); }}},
+        {"--video",
+         {"a file name ending in .mp4, .webm or .webp",
+          [&](const std::string& v) {
+              VideoFormat format;
+              options.video = v;
+              return VideoFormatOf(v, format);
+          }}},
         {"--poster",
          {"WIDTHxHEIGHT, each 1 to 16384",
           [&](const std::string& v) {
@@ -158,8 +169,8 @@ std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& 
         return std::nullopt;
     }
     options.hashes = hashesGiven ? HashMode::EveryFrame : finalGiven ? HashMode::FinalFrame : HashMode::None;
-    if (options.posterWidth != 0 && (options.png.empty() || !options.raw.empty())) {
-        error = "--poster: needs --png FILE and draws no --raw frame";
+    if (options.posterWidth != 0 && (options.png.empty() || !options.raw.empty() || !options.video.empty())) {
+        error = "--poster: needs --png FILE and draws no --raw frame or --video";
         return std::nullopt;
     }
     return options;

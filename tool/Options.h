@@ -22,6 +22,7 @@ struct RenderOptions {
     std::string png;
     int scale = 1;
     std::string raw;
+    std::string video;
     int posterWidth = 0;  // 0: no poster
     int posterHeight = 0;
     std::int64_t iterations = 10000000;

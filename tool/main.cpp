@@ -17,6 +17,7 @@
 #include "Poster.h"
 #include "RenderFrame.h"
 #include "Terminal.h"
+#include "Video.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::string StandardOutputFailure()
     return std::string("standard output: ") + (errno != 0 ? std::strerror(errno) : "write failed");
 }
 
-enum class OutputKind { Png, Raw };
+enum class OutputKind { Png, Raw, Video };
 
 struct Output {
     OutputKind kind;
@@ -100,7 +101,9 @@ int main(int argc, char** argv)
 
     // Every output is resolved and checked against the others before
     // anything is created or written.
-    Output outputs[] = {{OutputKind::Png, "--png", options->png, {}}, {OutputKind::Raw, "--raw", options->raw, {}}};
+    Output outputs[] = {{OutputKind::Png, "--png", options->png, {}},
+                        {OutputKind::Raw, "--raw", options->raw, {}},
+                        {OutputKind::Video, "--video", options->video, {}}};
     for (Output& output : outputs) {
         if (output.name.empty())
             continue;
@@ -110,8 +113,11 @@ int main(int argc, char** argv)
             return Fail(ExitBadInput, std::string(output.option) + " " + output.name +
                                           ": standard output already takes the --hashes or --final lines");
     }
-    if (!options->png.empty() && !options->raw.empty() && outputs[0].file.SameFileAs(outputs[1].file))
-        return Fail(ExitBadInput, "--png " + options->png + " and --raw " + options->raw + " are the same file");
+    for (const Output& one : outputs)
+        for (const Output& other : outputs)
+            if (&one < &other && !one.name.empty() && !other.name.empty() && one.file.SameFileAs(other.file))
+                return Fail(ExitBadInput, std::string(one.option) + " " + one.name + " and " + other.option + " " +
+                                              other.name + " are the same file");
 
     if (!ChooseKernels(options->kernels))
         return Fail(ExitBadInput, "--kernels: this processor or build has no such kernel set");
@@ -130,11 +136,21 @@ int main(int argc, char** argv)
         counterSequence = {true, options->counterStart, options->counterStep};
     if (options->posterWidth != 0)
         return DrawPoster(*options, outputs[0].file);
+    Output& videoOutput = outputs[2];
+    VideoWriter video;
+    if (!videoOutput.name.empty()) {
+        VideoFormat format;
+        VideoFormatOf(videoOutput.name, format);
+        if (!video.Open(videoOutput.file.Stream(), format, options->scale, error))
+            return Fail(ExitOutputFailed, videoOutput.name + ": " + error);
+    }
     const bool progress = StderrIsTerminal() && options->frames >= 100;
     timeValue = options->timeStart;
     for (int frame = 1; frame <= options->frames; ++frame) {
         timeValue = timeValue + options->timeStep;
         RenderFrame();
+        if (!videoOutput.name.empty() && !video.AddFrame(pixels, error))
+            return Fail(ExitOutputFailed, videoOutput.name + ": " + error);
         if (options->hashes == HashMode::EveryFrame ||
             (options->hashes == HashMode::FinalFrame && frame == options->frames))
             PrintHashLine(frame);
@@ -144,9 +160,11 @@ int main(int argc, char** argv)
     if (progress)
         std::fputs("\r\033[K", stderr);
 
+    if (!videoOutput.name.empty() && !video.Finish(error))
+        return Fail(ExitOutputFailed, videoOutput.name + ": " + error);
     // Every file is whole before any replaces its target.
     for (Output& output : outputs) {
-        if (output.name.empty())
+        if (output.name.empty() || output.kind == OutputKind::Video)
             continue;
         const bool written = output.kind == OutputKind::Png
                                  ? WritePng(output.file.Stream(), pixels, options->scale, error)

@@ -50,6 +50,9 @@ done <<'TABLE'
 --poster 64xjunk|2
 --poster 64x48 --depth 12|2
 --poster 64x48|2
+--video v.avi|2
+--video noextension|2
+--video .mp4|2
 --time-step inf|2
 --frames 2 --time-start 1e-40 --time-step 1e-38|0
 --frames 2 --time-start 1.1754942e-38 --time-step 1e-50|0
@@ -95,6 +98,7 @@ mkfifo fifo; cat fifo > from-fifo & echo $! > reader|--frames 2 --raw fifo|0|wai
 |--frames 2 --png - --hashes|2|[ ! -s stdout ] && grep -q 'standard output' stderr
 |--frames 2 --raw /dev/stdout --final|2|[ ! -s stdout ]
 |--frames 2 --png - --raw -|2|[ ! -s stdout ]
+echo keep > same.mp4|--frames 2 --video same.mp4 --png same.mp4|2|[ "$(cat same.mp4)" = keep ]
 echo keep > a|--frames 2 --png a.part --raw a|0|png a.part && raw a
 echo keep > same|--frames 2 --png same --raw same|2|[ "$(cat same)" = keep ] && grep -q 'same file' stderr
 echo keep > real; ln -s real link|--frames 2 --png link --raw real|2|[ "$(cat real)" = keep ]
@@ -181,6 +185,31 @@ for depth in 8 16; do
     awk -v lit="$lit" 'BEGIN { exit !(lit > 0.2) }' || fail "the poster at depth $depth is dark ($lit)"
   fi
 done
+
+# Videos: every frame at 30 a second, enlarged by --scale; the first decoded
+# frame close to the first frame's PNG (lossy codecs: an RMSE below 0.04,
+# where the next frames differ by more), nothing left on failure.
+if command -v ffprobe > /dev/null && "$tool" --help | grep -q -- --video; then
+  "$tool" --frames 1 --counter 7:3 --init-frame "$noise" --scale 2 --png "$work/first.png"
+  "$tool" --frames 12 --counter 7:3 --init-frame "$noise" --scale 2 --png "$work/last.png"
+  for extension in mp4 webm; do
+    video=$work/clip.$extension
+    "$tool" --frames 12 --counter 7:3 --init-frame "$noise" --scale 2 --video "$video" 2> "$work/stderr" ||
+      fail "$extension video: $(cat "$work/stderr")"
+    [ -s "$work/stderr" ] && fail "$extension video printed: $(cat "$work/stderr")"
+    probe=$(ffprobe -v error -count_frames -select_streams v:0 \
+            -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames -of csv=p=0 "$video")
+    case $extension in mp4) codec=h264 ;; webm) codec=vp9 ;; esac
+    [ "$probe" = "$codec,640,480,30/1,12" ] || fail "$extension video: $probe, expected $codec,640,480,30/1,12"
+    ffmpeg -v error -y -i "$video" -frames:v 1 "$work/decoded.png" || fail "$extension video does not decode"
+    first=$(compare -metric RMSE "$work/first.png" "$work/decoded.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+    last=$(compare -metric RMSE "$work/last.png" "$work/decoded.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+    awk -v a="$first" -v b="$last" 'BEGIN { exit !(a < 0.04 && a < b) }' ||
+      fail "$extension video: first frame off by $first (the last frame's picture by $last)"
+  done
+  "$tool" --frames 2 --video "$work/no/such/dir/v.mp4" 2> /dev/null
+  [ $? -eq 1 ] || fail "unwritable --video: expected exit 1"
+fi
 
 "$tool" --help > "$work/help" || fail "--help exit code"
 grep -q -- '--counter START\[:STEP\]' "$work/help" || fail "--help shows no usage"

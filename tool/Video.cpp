@@ -1,0 +1,222 @@
+#include "Video.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+#include <vector>
+
+#include "FrameBuffer.h"
+
+namespace {
+
+constexpr int FramesPerSecond = 30;
+constexpr int IoBufferSize = 1 << 16;
+
+std::string Reason(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// The muxer's writes and seeks on the tool's file (MP4 seeks back to
+// complete its header).
+int WritePacket(void* opaque, std::uint8_t* data, int size)
+{
+    auto* file = static_cast<std::FILE*>(opaque);
+    return std::fwrite(data, 1, static_cast<std::size_t>(size), file) == static_cast<std::size_t>(size) ? size
+                                                                                                        : AVERROR(EIO);
+}
+
+std::int64_t Seek(void* opaque, std::int64_t offset, int whence)
+{
+    auto* file = static_cast<std::FILE*>(opaque);
+    if (whence == AVSEEK_SIZE)
+        return -1;
+#if defined(_WIN32)
+    return _fseeki64(file, offset, whence & ~AVSEEK_FORCE) == 0 ? _ftelli64(file) : -1;
+#else
+    return fseeko(file, offset, whence & ~AVSEEK_FORCE) == 0 ? ftello(file) : -1;
+#endif
+}
+
+}  // namespace
+
+struct VideoWriter::State {
+    AVFormatContext* container = nullptr;
+    AVCodecContext* encoder = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* converter = nullptr;
+    std::vector<std::uint8_t> rgb;
+    int scale = 1;
+    std::int64_t next = 0;
+    bool headerWritten = false;
+
+    ~State()
+    {
+        sws_freeContext(converter);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&encoder);
+        if (container != nullptr) {
+            if (container->pb != nullptr) {
+                av_freep(&container->pb->buffer);
+                avio_context_free(&container->pb);
+            }
+            avformat_free_context(container);
+        }
+    }
+
+    // Sends one frame, or the end (nullptr), and writes what comes out.
+    bool Encode(AVFrame* input, std::string& error)
+    {
+        int status = avcodec_send_frame(encoder, input);
+        if (status < 0) {
+            error = "encoding failed: " + Reason(status);
+            return false;
+        }
+        while ((status = avcodec_receive_packet(encoder, packet)) == 0) {
+            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            status = av_interleaved_write_frame(container, packet);
+            if (status < 0) {
+                error = Reason(status);
+                return false;
+            }
+        }
+        if (status != AVERROR(EAGAIN) && status != AVERROR_EOF) {
+            error = "encoding failed: " + Reason(status);
+            return false;
+        }
+        return true;
+    }
+};
+
+VideoWriter::VideoWriter() : state_(std::make_unique<State>()) {}
+
+VideoWriter::~VideoWriter() = default;
+
+bool VideoWriter::Open(std::FILE* out, VideoFormat format, int scale, std::string& error)
+{
+    State& s = *state_;
+    s.scale = scale;
+    // The libraries would print their own lines; the tool prints one itself.
+    av_log_set_level(AV_LOG_QUIET);
+    const int width = FrameWidth * scale, height = FrameHeight * scale;
+    const char* muxer = format == VideoFormat::Mp4 ? "mp4" : format == VideoFormat::WebM ? "webm" : "webp";
+    const char* codecName = format == VideoFormat::Mp4    ? "libx264"
+                            : format == VideoFormat::WebM ? "libvpx-vp9"
+                                                          : "libwebp_anim";
+    if (avformat_alloc_output_context2(&s.container, nullptr, muxer, nullptr) < 0 || s.container == nullptr) {
+        error = std::string("no ") + muxer + " muxer in this FFmpeg";
+        return false;
+    }
+    const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
+    if (codec == nullptr) {
+        error = std::string("no ") + codecName + " encoder in this FFmpeg";
+        return false;
+    }
+    s.stream = avformat_new_stream(s.container, nullptr);
+    s.encoder = avcodec_alloc_context3(codec);
+    s.frame = av_frame_alloc();
+    s.packet = av_packet_alloc();
+    if (s.stream == nullptr || s.encoder == nullptr || s.frame == nullptr || s.packet == nullptr) {
+        error = "out of memory";
+        return false;
+    }
+    s.encoder->width = width;
+    s.encoder->height = height;
+    s.encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+    s.encoder->time_base = AVRational{1, FramesPerSecond};
+    s.encoder->framerate = AVRational{FramesPerSecond, 1};
+    s.stream->time_base = s.encoder->time_base;
+    if (s.container->oformat->flags & AVFMT_GLOBALHEADER)
+        s.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // Quality over size: these are clips of fine points.
+    if (format == VideoFormat::Mp4) {
+        av_opt_set(s.encoder->priv_data, "crf", "18", 0);
+    } else if (format == VideoFormat::WebP) {
+        av_opt_set_int(s.encoder->priv_data, "quality", 70, 0);
+        av_opt_set_int(s.container->priv_data, "loop", 0, 0);  // for ever
+    } else {
+        av_opt_set(s.encoder->priv_data, "crf", "24", 0);
+        av_opt_set_int(s.encoder->priv_data, "b", 0, 0);
+        av_opt_set(s.encoder->priv_data, "deadline", "good", 0);
+        av_opt_set_int(s.encoder->priv_data, "cpu-used", 4, 0);
+    }
+    int status = avcodec_open2(s.encoder, codec, nullptr);
+    if (status < 0 || (status = avcodec_parameters_from_context(s.stream->codecpar, s.encoder)) < 0) {
+        error = std::string(codecName) + ": " + Reason(status);
+        return false;
+    }
+    auto* buffer = static_cast<unsigned char*>(av_malloc(IoBufferSize));
+    s.container->pb = avio_alloc_context(buffer, IoBufferSize, 1, out, nullptr, WritePacket, Seek);
+    if (s.container->pb == nullptr) {
+        av_free(buffer);
+        error = "out of memory";
+        return false;
+    }
+    s.frame->format = s.encoder->pix_fmt;
+    s.frame->width = width;
+    s.frame->height = height;
+    if ((status = av_frame_get_buffer(s.frame, 0)) < 0 || (status = avformat_write_header(s.container, nullptr)) < 0) {
+        error = Reason(status);
+        return false;
+    }
+    s.headerWritten = true;
+    s.converter = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P, SWS_POINT,
+                                 nullptr, nullptr, nullptr);
+    s.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    if (s.converter == nullptr) {
+        error = "no RGB to YUV conversion";
+        return false;
+    }
+    return true;
+}
+
+bool VideoWriter::AddFrame(const std::uint32_t* pixels, std::string& error)
+{
+    State& s = *state_;
+    const int width = FrameWidth * s.scale;
+    // Enlarged by repeating pixels, as the PNG is.
+    for (int y = 0; y < FrameHeight * s.scale; ++y) {
+        std::uint8_t* row = s.rgb.data() + static_cast<std::size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t word = pixels[(y / s.scale) * FrameWidth + x / s.scale];
+            row[3 * x + 0] = static_cast<std::uint8_t>(word >> 16);
+            row[3 * x + 1] = static_cast<std::uint8_t>(word >> 8);
+            row[3 * x + 2] = static_cast<std::uint8_t>(word);
+        }
+    }
+    if (av_frame_make_writable(s.frame) < 0) {
+        error = "out of memory";
+        return false;
+    }
+    const std::uint8_t* planes[1] = {s.rgb.data()};
+    const int strides[1] = {width * 3};
+    sws_scale(s.converter, planes, strides, 0, FrameHeight * s.scale, s.frame->data, s.frame->linesize);
+    s.frame->pts = s.next++;
+    return s.Encode(s.frame, error);
+}
+
+bool VideoWriter::Finish(std::string& error)
+{
+    State& s = *state_;
+    if (!s.Encode(nullptr, error))
+        return false;
+    const int status = av_write_trailer(s.container);
+    if (status < 0) {
+        error = Reason(status);
+        return false;
+    }
+    avio_flush(s.container->pb);
+    return true;
+}
