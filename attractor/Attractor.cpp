@@ -37,11 +37,22 @@ long double Sine(long double argument)
     return SineOf(static_cast<double>(argument));
 }
 
+// The newest coordinate after (x0, x1, x2): the main orbit's step.
+template <double (*SineOf)(double)>
+long double MainStep(long double x0, long double x1, long double x2)
+{
+    const AttractorState& a = attractor;
+    const long double s1 = Sine<SineOf>(x2 * a.p[0] + a.p[1]);
+    const long double s2 = Sine<SineOf>(x1 * a.p[2] + a.p[3]);
+    return s2 + (s1 * x0);
+}
+
 // The colour index of a sample as the rule reads: the integer part of
 // ((s * 0.5) + 0.5) * 256 with s = sin(w pi), in extended precision.
+template <double (*SineOf)(double)>
 std::int32_t ColourIndexFromSine(float w)
 {
-    const long double s = Sine<LibrarySine>(static_cast<long double>(w) * Pi);
+    const long double s = Sine<SineOf>(static_cast<long double>(w) * Pi);
     return TruncateToInt32(((s * 0.5L) + 0.5L) * 256);
 }
 
@@ -75,8 +86,7 @@ std::int32_t CertifiedColourIndex(float w)
         if (fraction > CertainDistance && fraction < 1 - CertainDistance)
             return static_cast<std::int32_t>(value);
     }
-    const long double s = Sine<SineOf>(static_cast<long double>(w) * Pi);
-    return TruncateToInt32(((s * 0.5L) + 0.5L) * 256);
+    return ColourIndexFromSine<SineOf>(w);
 }
 
 }  // namespace
@@ -141,9 +151,7 @@ void StepOrbitWith()
     const long double y1 = a.d1 + a.x1;
     const long double y2 = a.d2 + a.x2;
 
-    const long double s1 = Sine<SineOf>(a.x2 * a.p[0] + a.p[1]);
-    const long double s2 = Sine<SineOf>(a.x1 * a.p[2] + a.p[3]);
-    const long double n = s2 + (s1 * a.x0);
+    const long double n = MainStep<SineOf>(a.x0, a.x1, a.x2);
     a.x0 = a.x1;
     a.x1 = a.x2;
     a.x2 = n;
@@ -203,24 +211,21 @@ void AdvanceAttractorWith()
 
 void StepOrbit() { StepOrbitWith<LibrarySine>(); }
 
-void RecordSample() { RecordSampleWith<ColourIndexFromSine>(); }
+void RecordSample() { RecordSampleWith<ColourIndexFromSine<LibrarySine>>(); }
 
 std::int32_t ColourIndex(float w) { return CertifiedColourIndex<PlatformSine>(w); }
 
-std::int32_t ColourIndexReference(float w) { return ColourIndexFromSine(w); }
+std::int32_t ColourIndexReference(float w) { return ColourIndexFromSine<LibrarySine>(w); }
 
 double GeneratorSine(double x) { return PlatformSine(x); }
 
 long double MainOrbitStep(long double x0, long double x1, long double x2)
 {
-    const AttractorState& a = attractor;
-    const long double s1 = Sine<PlatformSine>(x2 * a.p[0] + a.p[1]);
-    const long double s2 = Sine<PlatformSine>(x1 * a.p[2] + a.p[3]);
-    return s2 + (s1 * x0);
+    return MainStep<PlatformSine>(x0, x1, x2);
 }
 
 // The sine inline where the platform's can be (see PlatformSine.h), and
 // the colour index without it where it is certain.
 void AdvanceAttractor() { AdvanceAttractorWith<PlatformSine, CertifiedColourIndex<PlatformSine>>(); }
 
-void AdvanceAttractorReference() { AdvanceAttractorWith<LibrarySine, ColourIndexFromSine>(); }
+void AdvanceAttractorReference() { AdvanceAttractorWith<LibrarySine, ColourIndexFromSine<LibrarySine>>(); }

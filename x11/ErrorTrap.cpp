@@ -60,11 +60,8 @@ void InstallXErrorHandlers()
     XSetIOErrorHandler(OnXIOError);
 }
 
-void WatchWindow(Window window, XID picture)
-{
-    trap.watched = window;
-    trap.watchedPicture = picture;
-}
+void WatchWindow(Window window) { trap.watched = window; }
+void WatchPicture(XID picture) { trap.watchedPicture = picture; }
 bool WatchedWindowGone() { return trap.watchedGone; }
 void NoteWatchedWindowGone() { trap.watchedGone = true; }
 

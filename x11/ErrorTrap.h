@@ -11,7 +11,8 @@ void InstallXErrorHandlers();
 // The window the program draws on, and a RENDER picture of it: errors
 // saying either no longer exists end the program quietly, as the window's
 // DestroyNotify does.
-void WatchWindow(Window window, XID picture = 0);
+void WatchWindow(Window window);
+void WatchPicture(XID picture);
 bool WatchedWindowGone();
 void NoteWatchedWindowGone();
 

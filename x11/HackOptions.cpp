@@ -35,19 +35,16 @@ bool ParseWindowId(const std::string& text, std::uint64_t& id)
 std::optional<HackOptions> ParseHackOptions(const std::vector<std::string>& args, std::string& error)
 {
     HackOptions options;
-    struct Flag {
-        std::function<void()> set;
-    };
     struct Valued {
         const char* expected;
         std::function<bool(const std::string&)> parse;
     };
-    const std::map<std::string, Flag> flags = {
-        {"-window", {[&] { options.mode = WindowMode::Own; }}},
-        {"-root", {[&] { options.mode = WindowMode::Root; }}},
-        {"-fps", {[&] { options.showFps = true; }}},
-        {"-help", {[&] { options.help = true; }}},
-        {"-h", {[&] { options.help = true; }}},
+    const std::map<std::string, std::function<void()>> flags = {
+        {"-window", [&] { options.mode = WindowMode::Own; }},
+        {"-root", [&] { options.mode = WindowMode::Root; }},
+        {"-fps", [&] { options.showFps = true; }},
+        {"-help", [&] { options.help = true; }},
+        {"-h", [&] { options.help = true; }},
     };
     const std::map<std::string, Valued> valued = {
         {"-window-id",
@@ -77,7 +74,7 @@ std::optional<HackOptions> ParseHackOptions(const std::vector<std::string>& args
         if (name.rfind("--", 0) == 0)
             name.erase(0, 1);
         if (const auto flag = flags.find(name); flag != flags.end()) {
-            flag->second.set();
+            flag->second();
             continue;
         }
         const auto found = valued.find(name);

@@ -30,7 +30,7 @@ bool Presenter::OpenScaled()
     destination_ = XRenderCreatePicture(display_, target_->window, format, 0, nullptr);
     // The server frees it with the window: an error about it then means
     // the window has gone, as one about the window does.
-    WatchWindow(target_->window, destination_);
+    WatchPicture(destination_);
     // Each window pixel takes the picture's pixel under its centre.
     XRenderSetPictureFilter(display_, source_, FilterNearest, nullptr, 0);
     SetScale();
