@@ -2,11 +2,12 @@
 // batch of points is projected first, in double precision two to four at a
 // time and certified against the extended arithmetic (the few it cannot
 // certify are projected here in extended precision); then the batch's taps
-// are blended in point order, a group of points at a time where no two of
-// them share a pixel, otherwise point by point, each tap as one word.
+// are blended in point order, a group of points at a time in which no two
+// share a pixel, and alone, each tap as one word, the points the groups leave.
 #include "Plotter.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Attractor.h"
 #include "CertifiedBatch.h"
@@ -53,15 +54,31 @@ void ProjectPendingPoints(CertifiedBatch& projected, int start, const FrameAngle
     }
 }
 
-// The batch's taps in point order: whole groups of points by the vector
-// kernel, and point by point where it declines a group.
+// Whether the 2 x 2 blocks of two projected points may share a pixel, as
+// the tap kernels test it: both inside, bases 0, 1 or 319 to 321 apart.
+bool BlocksMayShare(const CertifiedBatch& projected, int k, int l)
+{
+    if (!projected.inside[k] || !projected.inside[l])
+        return false;
+    const int apart = std::abs(projected.base[k] - projected.base[l]);
+    return apart <= 1 || std::abs(apart - FrameWidth) <= 1;
+}
+
+// The batch's taps in point order: groups of points by the vector kernel,
+// and alone each point it leaves, with the points after it while each may
+// share a pixel with the one before (the kernel would leave them too: a
+// crowded stretch, as a cloud that has just started is).
 void PlotBatchTaps(const CertifiedBatch& projected, int start, int count, TapGroupKernel blendGroups)
 {
     int k = 0;
     while (k < count) {
         k = blendGroups(projected, start, k, count, sampleRing.colourIndices, frameBuffer);
-        for (const int end = std::min(k + TapGroup, count); k < end; ++k)
+        if (k == count)
+            break;
+        do {
             PlotProjectedPoint(projected, k, start + k);
+            ++k;
+        } while (k < count && BlocksMayShare(projected, k - 1, k));
     }
 }
 

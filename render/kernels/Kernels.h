@@ -14,9 +14,10 @@
 
 // Blends the taps of the batch's points from k on into pixels, a group of
 // points at a time, exactly as point-by-point blending would. Returns count,
-// or the start of the first group it leaves to the caller: one in which two
-// points' 2 x 2 blocks may share a pixel, or a shade lies outside 0 to 255
-// or a colour index outside 0 to 256.
+// or the first point it leaves to the caller, which blends that point alone
+// and calls again: one whose shade lies outside 0 to 255 or a colour index
+// outside 0 to 256, one whose 2 x 2 block may share a pixel with the next
+// point's, or one of the last few, fewer than a group.
 using TapGroupKernel = int (*)(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
                                std::uint32_t* pixels);
 

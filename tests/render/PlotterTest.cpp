@@ -17,7 +17,8 @@
 
 namespace {
 
-// Ring contents that take the plotter's certified and its fallback paths.
+// Ring contents that take the plotter's certified and its fallback paths,
+// and its groups cut short by points that share pixels.
 float RingSample(std::mt19937& random, int kind)
 {
     std::uniform_real_distribution<float> usual(-0.5f, 0.5f);
@@ -31,6 +32,10 @@ float RingSample(std::mt19937& random, int kind)
     case 1:
         // Small dyadic values give sums that are exact integers.
         return static_cast<float>(dyadic(random)) / 64;
+    case 2:
+        // A crowded cloud: runs of points around a few spots a pixel or
+        // two wide, so that neighbouring points share pixels.
+        return static_cast<float>(random() % 2) * 0.01f + usual(random) * 0.004f;
     default:
         return random() % 4 == 0 ? extremes[random() % std::size(extremes)] : usual(random) * 1.9f;
     }
@@ -40,9 +45,9 @@ TEST_F(DifferentialTest, PlotterMatchesOnRandomExtremeAndNonFiniteRings)
 {
     std::mt19937 random(31337);
     std::uniform_int_distribution<std::int32_t> colour(0, 256);
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 16; ++round) {
         for (int i = 0; i < RingSize; ++i) {
-            sampleRing.samples[i] = RingSample(random, round % 3);
+            sampleRing.samples[i] = RingSample(random, round % 4);
             sampleRing.colourIndices[i] = colour(random);
         }
         FillRandom(random, round % 3);

@@ -3,6 +3,9 @@
 // function, which a test checks.
 #include <immintrin.h>
 
+#include <bit>
+#include <utility>
+
 #include "Kernels.h"
 #include "PlotTap.h"
 #include "TapPatterns.h"
@@ -50,25 +53,12 @@ struct Avx2Lanes {
     static Type Sub8(Type a, Type b) { return _mm256_sub_epi8(a, b); }
     static bool Any(Type mask) { return !_mm256_testz_si256(mask, mask); }
     static int Mask(Type mask) { return _mm256_movemask_ps(_mm256_castsi256_ps(mask)); }
-    // Whether two of the points' 2 x 2 blocks may share a pixel: bases that
-    // differ by 0, 1, 319, 320 or 321. Points outside the picture stand in
-    // with bases far from every pixel and from each other. Rotations by 1 to
-    // 4 lanes pair every lane with every other.
-    static bool BlocksMayOverlap(Type base, Type inside)
+    static Type Abs32(Type a) { return _mm256_abs_epi32(a); }
+    // Lanes moved down by R, cyclically.
+    template <int R> static Type Rotate(Type a)
     {
-        const __m256i apart = _mm256_setr_epi32(1 << 24, 2 << 24, 3 << 24, 4 << 24, 5 << 24, 6 << 24, 7 << 24, 8 << 24);
-        const __m256i b = _mm256_blendv_epi8(apart, base, inside);
-        const __m256i row = _mm256_set1_epi32(FrameWidth);
-        __m256i nearest = _mm256_set1_epi32(0x7FFFFFFF);
-        const auto closer = [&](__m256i rotation) {
-            const __m256i distance = _mm256_abs_epi32(_mm256_sub_epi32(b, _mm256_permutevar8x32_epi32(b, rotation)));
-            nearest = _mm256_min_epu32(nearest, _mm256_min_epu32(distance, _mm256_abs_epi32(_mm256_sub_epi32(distance, row))));
-        };
-        closer(_mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0));
-        closer(_mm256_setr_epi32(2, 3, 4, 5, 6, 7, 0, 1));
-        closer(_mm256_setr_epi32(3, 4, 5, 6, 7, 0, 1, 2));
-        closer(_mm256_setr_epi32(4, 5, 6, 7, 0, 1, 2, 3));
-        return Any(_mm256_cmpgt_epi32(_mm256_set1_epi32(2), nearest));
+        return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(R % 8, (R + 1) % 8, (R + 2) % 8, (R + 3) % 8,
+                                                                (R + 4) % 8, (R + 5) % 8, (R + 6) % 8, (R + 7) % 8));
     }
 };
 

@@ -1,6 +1,9 @@
 // The tap kernel on SSE2, four points per group.
 #include <emmintrin.h>
 
+#include <bit>
+#include <utility>
+
 #include "Kernels.h"
 #include "PlotTap.h"
 #include "TapPatterns.h"
@@ -52,23 +55,13 @@ struct Sse2Lanes {
     static Type Sub8(Type a, Type b) { return _mm_sub_epi8(a, b); }
     static bool Any(Type mask) { return _mm_movemask_epi8(mask) != 0; }
     static int Mask(Type mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)); }
-    // Whether two of the points' 2 x 2 blocks may share a pixel: bases that
-    // differ by 0, 1, 319, 320 or 321. Points outside the picture stand in
-    // with bases far from every pixel and from each other. Rotations by 1
-    // and 2 lanes pair every lane with every other.
-    static bool BlocksMayOverlap(Type base, Type inside)
+    // Lanes moved down by R, cyclically.
+    template <int R> static Type Rotate(Type a)
     {
-        const __m128i b = Select(inside, base, _mm_setr_epi32(1 << 24, 2 << 24, 3 << 24, 4 << 24));
-        __m128i near = _mm_setzero_si128();
-        const __m128i rotations[2] = {_mm_shuffle_epi32(b, _MM_SHUFFLE(0, 3, 2, 1)), _mm_shuffle_epi32(b, _MM_SHUFFLE(1, 0, 3, 2))};
-        for (const __m128i rotated : rotations) {
-            const __m128i distance = Abs32(_mm_sub_epi32(b, rotated));
-            const __m128i fromRow = _mm_sub_epi32(distance, _mm_set1_epi32(FrameWidth - 1));  // 319 to 321 give 0 to 2
-            near = _mm_or_si128(near, _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(2), distance),
-                                                   _mm_and_si128(_mm_cmpgt_epi32(fromRow, _mm_set1_epi32(-1)),
-                                                                 _mm_cmpgt_epi32(_mm_set1_epi32(3), fromRow))));
-        }
-        return Any(near);
+        if constexpr (R == 1)
+            return _mm_shuffle_epi32(a, _MM_SHUFFLE(0, 3, 2, 1));
+        else
+            return _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 0, 3, 2));
     }
 };
 

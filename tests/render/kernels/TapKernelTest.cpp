@@ -1,6 +1,6 @@
 // The tap blends against PlotTap: the one-word tap on every edge and at
-// random, and the group kernels of every set on small groups, on the
-// groups they must decline, and on every shade and byte.
+// random, and the group kernels of every set on small groups, on groups
+// they must end early or leave to the caller, and on every shade and byte.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -85,15 +85,10 @@ std::vector<TapKernelCase> TapKernels()
     return kernels;
 }
 
-// Runs a kernel on the group; returns where it stopped.
-int RunTapGroup(TapGroupKernel kernel, const TapGroupCase& group)
-{
-    CertifiedBatch batch{};
-    std::copy(std::begin(group.base), std::end(group.base), batch.base);
-    std::copy(std::begin(group.shade), std::end(group.shade), batch.shade);
-    std::copy(std::begin(group.inside), std::end(group.inside), batch.inside);
-    return kernel(batch, GroupFirst, 0, TapGroup, sampleRing.colourIndices, frameBuffer);
-}
+// Runs a kernel on the group as the plotter does: each point the kernel
+// leaves is blended alone, through PlotTap, and the kernel is called again
+// after it. Returns the points it left.
+std::vector<int> RunTapGroups(TapGroupKernel kernel, const TapGroupCase& group);
 
 // Points 0 to count - 1 of the group, one by one through PlotTap.
 void PlotTapGroupReference(const TapGroupCase& group, int count = TapGroup)
@@ -107,6 +102,31 @@ void PlotTapGroupReference(const TapGroupCase& group, int count = TapGroup)
         for (int tap = 0; tap < 3; ++tap)
             PlotTap(TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - 3], sampleRing.colourIndices[i - 4]);
     }
+}
+
+std::vector<int> RunTapGroups(TapGroupKernel kernel, const TapGroupCase& group)
+{
+    CertifiedBatch batch{};
+    std::copy(std::begin(group.base), std::end(group.base), batch.base);
+    std::copy(std::begin(group.shade), std::end(group.shade), batch.shade);
+    std::copy(std::begin(group.inside), std::end(group.inside), batch.inside);
+    std::vector<int> left;
+    for (int k = 0; (k = kernel(batch, GroupFirst, k, TapGroup, sampleRing.colourIndices, frameBuffer)) < TapGroup; ++k) {
+        left.push_back(k);
+        TapGroupCase alone{};
+        alone.base[k] = group.base[k];
+        alone.shade[k] = group.shade[k];
+        alone.inside[k] = group.inside[k];
+        PlotTapGroupReference(alone, k + 1);
+    }
+    return left;
+}
+
+// Whether point k's block may share a pixel with point l's.
+bool MayShare(const TapGroupCase& group, int k, int l)
+{
+    const int apart = std::abs(group.base[k] - group.base[l]);
+    return group.inside[k] && group.inside[l] && (apart <= 1 || std::abs(apart - FrameWidth) <= 1);
 }
 
 class TapGroupTest : public CoreTest {
@@ -128,27 +148,31 @@ protected:
         const auto expected = Snapshot();
         for (const TapKernelCase& kernel : TapKernels()) {
             Restore(before);
-            EXPECT_EQ(RunTapGroup(kernel.blend, group), TapGroup) << what << ", " << kernel.name;
+            EXPECT_EQ(RunTapGroups(kernel.blend, group), std::vector<int>{}) << what << ", " << kernel.name;
             EXPECT_EQ(FirstDifference(expected), -1) << what << ", " << kernel.name;
         }
     }
 
-    // Every kernel must blend the groups before the one holding the lane (or
-    // both lanes, when they fall in one of its groups) and leave that group
-    // to its caller, untouched.
-    void ExpectDeclined(const TapGroupCase& group, int lane, const char* what, int otherLane = -1)
+    // With the points it leaves blended alone, every kernel must give
+    // PlotTap's words; it must leave the points in refused, and leave no
+    // other point but one whose block may share a pixel with the next one's
+    // or one of the last, fewer than its group.
+    void ExpectBlendedWithHelp(const TapGroupCase& group, const char* what, std::vector<int> refused = {})
     {
         const auto before = Snapshot();
+        PlotTapGroupReference(group);
+        const auto expected = Snapshot();
         for (const TapKernelCase& kernel : TapKernels()) {
-            const int start = lane / kernel.lanes * kernel.lanes;
-            const bool oneGroup = otherLane < 0 || otherLane / kernel.lanes * kernel.lanes == start;
-            const int stop = oneGroup ? start : TapGroup;
             Restore(before);
-            PlotTapGroupReference(group, stop);
-            const auto expected = Snapshot();
-            Restore(before);
-            EXPECT_EQ(RunTapGroup(kernel.blend, group), stop) << what << ", " << kernel.name;
+            const std::vector<int> left = RunTapGroups(kernel.blend, group);
             EXPECT_EQ(FirstDifference(expected), -1) << what << ", " << kernel.name;
+            for (const int k : refused)
+                EXPECT_NE(std::find(left.begin(), left.end(), k), left.end()) << what << ", " << kernel.name << ", point " << k;
+            for (const int k : left) {
+                const bool allowed = std::find(refused.begin(), refused.end(), k) != refused.end() ||
+                                     (k + 1 < TapGroup && MayShare(group, k, k + 1)) || k > TapGroup - kernel.lanes;
+                EXPECT_TRUE(allowed) << what << ", " << kernel.name << " left point " << k;
+            }
         }
     }
 };
@@ -187,10 +211,10 @@ TEST_F(TapGroupTest, BlendsSeparatePointsWithTheirOwnCoincidingTaps)
     }
 }
 
-TEST_F(TapGroupTest, LeavesGroupsItCannotBlendExactlyToTheCaller)
+TEST_F(TapGroupTest, EndsGroupsAtSharedPixelsAndLeavesWhatItCannotBlend)
 {
     // Two points whose 2 x 2 blocks may share a pixel, in every lane pair;
-    // successive groups need no such test.
+    // a group ends before the later one.
     for (int first = 0; first < TapGroup; ++first)
         for (int second = 0; second < TapGroup; ++second)
             for (const int apart : {0, 1, 319, 320, 321}) {
@@ -198,23 +222,32 @@ TEST_F(TapGroupTest, LeavesGroupsItCannotBlendExactlyToTheCaller)
                     continue;
                 TapGroupCase group = SpreadGroup();
                 group.base[second] = group.base[first] + apart;
-                ExpectDeclined(group, first, "overlapping blocks", second);
+                ExpectBlendedWithHelp(group, "overlapping blocks");
             }
+    // All on one block, as a cloud that has just started.
+    TapGroupCase crowded = SpreadGroup();
+    std::fill(std::begin(crowded.base), std::end(crowded.base), 120 * FrameWidth + 160);
+    ExpectBlendedWithHelp(crowded, "one block");
+    // Pairs on one block, then the next pair elsewhere.
+    for (int lane = 0; lane < TapGroup; ++lane)
+        crowded.base[lane] = SpreadGroup().base[lane / 2 * 2];
+    ExpectBlendedWithHelp(crowded, "pairs");
 
     TapGroupCase shade = SpreadGroup();
     shade.shade[3] = 256;  // targets of 256 do not fit a byte
-    ExpectDeclined(shade, 3, "shade 256");
+    ExpectBlendedWithHelp(shade, "shade 256", {3});
     shade.shade[3] = -1;
-    ExpectDeclined(shade, 3, "negative shade");
+    ExpectBlendedWithHelp(shade, "negative shade", {3});
 
     for (const std::int32_t index : {257, -1}) {
         for (const int lane : {0, 7}) {
             TapGroupCase group = SpreadGroup();
-            sampleRing.colourIndices[GroupFirst + lane - 3] = index;  // red of the lane
-            ExpectDeclined(group, lane, "red index");
+            // The red index of a lane is the green one of the next.
+            sampleRing.colourIndices[GroupFirst + lane - 3] = index;
+            ExpectBlendedWithHelp(group, "red index", lane == 7 ? std::vector{7} : std::vector{lane, lane + 1});
             sampleRing.colourIndices[GroupFirst + lane - 3] = 5;
-            sampleRing.colourIndices[GroupFirst + lane - 4] = index;  // green of the lane
-            ExpectDeclined(group, lane, "green index");
+            sampleRing.colourIndices[GroupFirst + lane - 4] = index;
+            ExpectBlendedWithHelp(group, "green index", lane == 0 ? std::vector{0} : std::vector{lane - 1, lane});
             sampleRing.colourIndices[GroupFirst + lane - 4] = 5;
         }
     }
