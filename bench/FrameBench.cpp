@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 #include "Attractor.h"
+#include "PlatformSine.h"
 #include "FrameBuffer.h"
 #include "GoldenRuns.h"
 #include "RenderFrame.h"
@@ -130,6 +132,88 @@ void BM_ProjectAndPlot(benchmark::State& state)
     Compare(state, plot(PlotPointsReference), plot(PlotPoints), fade);
 }
 
+// What bounds the generator, measured on the running attractor beside
+// AdvanceAttractor itself:
+// - the perturbed orbit's chain alone, its main orbit read from a table:
+//   the longest chain of dependent steps of a frame, which no reordering
+//   of the two orbits can shorten; each step waits for the last one's
+//   square root and division, and runs a sine on their result;
+// - the frame's 12,288 platform sines alone, as four independent chains of
+//   3072, each sine taking the last one's result: what the sines cost when
+//   nothing else is done and four run at a time.
+struct GeneratorBoundScratch {
+    long double mainOrbit[IterationsPerFrame + 3];
+};
+GeneratorBoundScratch bound{};
+
+void RunPerturbedChainAlone()
+{
+    AttractorState a = attractor;
+    long double* x = bound.mainOrbit;
+    for (int i = 0; i < IterationsPerFrame; ++i) {
+        const long double y0 = a.d0 + x[i];
+        const long double y1 = a.d1 + x[i + 1];
+        const long double y2 = a.d2 + x[i + 2];
+        const long double s3 = PlatformSine(static_cast<double>(y2 * a.p[0] + a.p[1]));
+        const long double s4 = PlatformSine(static_cast<double>(y1 * a.p[2] + a.p[3]));
+        const long double m = s4 + (s3 * y0);
+        const long double e0 = y1 - x[i + 1];
+        const long double e1 = y2 - x[i + 2];
+        const long double e2 = m - x[i + 3];
+        const double squared = static_cast<double>((e0 * e0 + e1 * e1) + e2 * e2);
+        const long double q = 1e-6L / std::sqrt(static_cast<long double>(squared));
+        a.d0 = e0 * q;
+        a.d1 = e1 * q;
+        a.d2 = e2 * q;
+        a.credit = (q * 1.01L) * a.credit;
+        if (a.credit < 4e-21L)
+            a.credit = 4e-21L;
+    }
+    benchmark::DoNotOptimize(a);
+}
+
+void RunSinesAlone()
+{
+    const AttractorState& a = attractor;
+    long double x[4] = {a.x0, a.x1, a.x2, a.d0};
+    for (int i = 0; i < IterationsPerFrame; ++i)
+        for (long double& chain : x)
+            chain = PlatformSine(static_cast<double>(chain * a.p[0] + a.p[1]));
+    benchmark::DoNotOptimize(x);
+}
+
+void BM_GeneratorBounds(benchmark::State& state)
+{
+    StartRunningAttractor();
+    std::vector<double> times[4];
+    for (auto _ : state) {
+        if (attractor.age < 1 || attractor.age > 250)
+            StartRunningAttractor();
+        auto start = Clock::now();
+        long double* x = bound.mainOrbit;
+        x[0] = attractor.x0;
+        x[1] = attractor.x1;
+        x[2] = attractor.x2;
+        for (int i = 0; i < IterationsPerFrame; ++i)
+            x[i + 3] = MainOrbitStep(x[i], x[i + 1], x[i + 2]);
+        times[3].push_back(Microseconds(start, Clock::now()));
+        start = Clock::now();
+        RunPerturbedChainAlone();
+        times[1].push_back(Microseconds(start, Clock::now()));
+        start = Clock::now();
+        RunSinesAlone();
+        times[2].push_back(Microseconds(start, Clock::now()));
+        start = Clock::now();
+        AdvanceAttractor();
+        CountFrameIntoAge();
+        times[0].push_back(Microseconds(start, Clock::now()));
+    }
+    state.counters["generator_us"] = Median(times[0]);
+    state.counters["perturbed_chain_us"] = Median(times[1]);
+    state.counters["sines_us"] = Median(times[2]);
+    state.counters["main_orbit_us"] = Median(times[3]);
+}
+
 }  // namespace
 
 // A fixed run of frames of each form, so that every run measures the same.
@@ -137,5 +221,6 @@ BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_TrailEffects)->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_AdvanceAttractor)->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_ProjectAndPlot)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_GeneratorBounds)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 BENCHMARK_MAIN();
