@@ -39,9 +39,8 @@ long double Sine(long double argument)
 
 // The newest coordinate after (x0, x1, x2): the main orbit's step.
 template <double (*SineOf)(double)>
-long double MainStep(long double x0, long double x1, long double x2)
+long double MainStep(const AttractorState& a, long double x0, long double x1, long double x2)
 {
-    const AttractorState& a = attractor;
     const long double s1 = Sine<SineOf>(x2 * a.p[0] + a.p[1]);
     const long double s2 = Sine<SineOf>(x1 * a.p[2] + a.p[3]);
     return s2 + (s1 * x0);
@@ -129,11 +128,12 @@ void ResetAttractor()
     a.d1 = a.d2 = 0;
 }
 
+namespace {
+
 // The one-sided test of the separation's growth: q below 1/1.01 on average
 // holds the credit at its floor, anything slower lets it climb to rejection.
-void UpdateCredit(long double q)
+void UpdateCreditOf(AttractorState& a, long double q)
 {
-    AttractorState& a = attractor;
     a.credit = (q * CreditGrowth) * a.credit;
     if (a.credit < CreditFloor)
         a.credit = CreditFloor;
@@ -141,17 +141,20 @@ void UpdateCredit(long double q)
         a.resetPending = 1;
 }
 
+}  // namespace
+
+void UpdateCredit(long double q) { UpdateCreditOf(attractor, q); }
+
 namespace {
 
 template <double (*SineOf)(double)>
-void StepOrbitWith()
+void StepOrbitWith(AttractorState& a)
 {
-    AttractorState& a = attractor;
     const long double y0 = a.d0 + a.x0;
     const long double y1 = a.d1 + a.x1;
     const long double y2 = a.d2 + a.x2;
 
-    const long double n = MainStep<SineOf>(a.x0, a.x1, a.x2);
+    const long double n = MainStep<SineOf>(a, a.x0, a.x1, a.x2);
     a.x0 = a.x1;
     a.x1 = a.x2;
     a.x2 = n;
@@ -172,13 +175,12 @@ void StepOrbitWith()
     a.d1 = e1 * q;
     a.d2 = e2 * q;
 
-    UpdateCredit(q);
+    UpdateCreditOf(a, q);
 }
 
 template <std::int32_t (*ColourIndexOf)(float)>
-void RecordSampleWith()
+void RecordSampleWith(AttractorState& a)
 {
-    AttractorState& a = attractor;
     SampleRing& ring = sampleRing;
     const long double v = a.x2;
     if (v < a.sampleMin) {
@@ -195,23 +197,30 @@ void RecordSampleWith()
     ring.writeIndex = (ring.writeIndex + 1) & (RingSize - 1);
 }
 
+// The frame's iterations on a copy of the state, which the compiler can
+// keep in registers where the global would be read and written each step.
 template <double (*SineOf)(double), std::int32_t (*ColourIndexOf)(float)>
 void AdvanceAttractorWith()
 {
+    AttractorState a = attractor;
     for (int i = 0; i < IterationsPerFrame; ++i) {
-        if (attractor.resetPending != 0)
+        if (a.resetPending != 0) {
+            attractor = a;
             ResetAttractor();
-        StepOrbitWith<SineOf>();
-        if (attractor.age >= 0)
-            RecordSampleWith<ColourIndexOf>();
+            a = attractor;
+        }
+        StepOrbitWith<SineOf>(a);
+        if (a.age >= 0)
+            RecordSampleWith<ColourIndexOf>(a);
     }
+    attractor = a;
 }
 
 }  // namespace
 
-void StepOrbit() { StepOrbitWith<LibrarySine>(); }
+void StepOrbit() { StepOrbitWith<LibrarySine>(attractor); }
 
-void RecordSample() { RecordSampleWith<ColourIndexFromSine<LibrarySine>>(); }
+void RecordSample() { RecordSampleWith<ColourIndexFromSine<LibrarySine>>(attractor); }
 
 std::int32_t ColourIndex(float w) { return CertifiedColourIndex<PlatformSine>(w); }
 
@@ -221,7 +230,7 @@ double GeneratorSine(double x) { return PlatformSine(x); }
 
 long double MainOrbitStep(long double x0, long double x1, long double x2)
 {
-    return MainStep<PlatformSine>(x0, x1, x2);
+    return MainStep<PlatformSine>(attractor, x0, x1, x2);
 }
 
 // The sine inline where the platform's can be (see PlatformSine.h), and
