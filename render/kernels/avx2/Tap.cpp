@@ -54,6 +54,7 @@ struct Avx2Lanes {
     static bool Any(Type mask) { return !_mm256_testz_si256(mask, mask); }
     static int Mask(Type mask) { return _mm256_movemask_ps(_mm256_castsi256_ps(mask)); }
     static Type Abs32(Type a) { return _mm256_abs_epi32(a); }
+    static Type MinU32(Type a, Type b) { return _mm256_min_epu32(a, b); }
     // Lanes moved down by R, cyclically.
     template <int R> static Type Rotate(Type a)
     {

@@ -46,6 +46,12 @@ struct Sse2Lanes {
         const __m128i sign = _mm_srai_epi32(a, 31);
         return _mm_sub_epi32(_mm_xor_si128(a, sign), sign);
     }
+    // SSE2 compares signed only: flipping the sign bits orders unsigned words.
+    static Type MinU32(Type a, Type b)
+    {
+        const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+        return Select(_mm_cmpgt_epi32(_mm_xor_si128(a, flip), _mm_xor_si128(b, flip)), b, a);
+    }
     // Lanes of mask from a, the others from b.
     static Type Select(Type mask, Type a, Type b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
     static Type SubsU8(Type a, Type b) { return _mm_subs_epu8(a, b); }
