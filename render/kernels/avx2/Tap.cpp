@@ -24,6 +24,27 @@ struct Avx2Lanes {
                                  static_cast<int>(pixels[at[4]]), static_cast<int>(pixels[at[5]]),
                                  static_cast<int>(pixels[at[6]]), static_cast<int>(pixels[at[7]]));
     }
+    // Each tap's words to its pixels. On x86_64 two words at a time leave
+    // the vector through a 64-bit register, which costs fewer loads than
+    // storing the vector and reading it back word by word.
+    static void StoreWords(std::uint32_t* pixels, const std::uint32_t* at, Type words)
+    {
+#if defined(__x86_64__)
+        const __m128i low = _mm256_castsi256_si128(words);
+        const __m128i high = _mm256_extracti128_si256(words, 1);
+        const std::uint64_t pairs[4] = {static_cast<std::uint64_t>(_mm_cvtsi128_si64(low)),
+                                        static_cast<std::uint64_t>(_mm_extract_epi64(low, 1)),
+                                        static_cast<std::uint64_t>(_mm_cvtsi128_si64(high)),
+                                        static_cast<std::uint64_t>(_mm_extract_epi64(high, 1))};
+        for (int lane = 0; lane < 8; ++lane)
+            pixels[at[lane]] = static_cast<std::uint32_t>(pairs[lane / 2] >> (32 * (lane % 2)));
+#else
+        alignas(32) std::uint32_t word[8];
+        Store(word, words);
+        for (int lane = 0; lane < 8; ++lane)
+            pixels[at[lane]] = word[lane];
+#endif
+    }
     // One byte per point, 0 or 1, to a lane mask.
     static Type LoadFlags(const unsigned char* p)
     {

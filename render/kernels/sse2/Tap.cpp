@@ -20,6 +20,13 @@ struct Sse2Lanes {
         return _mm_setr_epi32(static_cast<int>(pixels[at[0]]), static_cast<int>(pixels[at[1]]),
                               static_cast<int>(pixels[at[2]]), static_cast<int>(pixels[at[3]]));
     }
+    static void StoreWords(std::uint32_t* pixels, const std::uint32_t* at, Type words)
+    {
+        alignas(16) std::uint32_t word[4];
+        Store(word, words);
+        for (int lane = 0; lane < 4; ++lane)
+            pixels[at[lane]] = word[lane];
+    }
     // One byte per point, 0 or 1, to a lane mask.
     static Type LoadFlags(const unsigned char* p)
     {
