@@ -13,8 +13,10 @@
 #include "PlatformSine.h"
 #include "FrameBuffer.h"
 #include "GoldenRuns.h"
+#include "Kernels.h"
 #include "RenderFrame.h"
 #include "Plotter.h"
+#include "Projection.h"
 #include "Reference.h"
 #include "TrailEffects.h"
 
@@ -141,10 +143,11 @@ void BM_ProjectAndPlot(benchmark::State& state)
 // - the frame's 12,288 platform sines alone, as four independent chains of
 //   3072, each sine taking the last one's result: what the sines cost when
 //   nothing else is done and four run at a time.
-struct GeneratorBoundScratch {
+struct BoundScratch {
     long double mainOrbit[IterationsPerFrame + 3];
+    CertifiedBatch batch;
 };
-GeneratorBoundScratch bound{};
+BoundScratch bound{};
 
 void RunPerturbedChainAlone()
 {
@@ -214,6 +217,40 @@ void BM_GeneratorBounds(benchmark::State& state)
     state.counters["main_orbit_us"] = Median(times[3]);
 }
 
+// The fast plotter's two stages apart, batch by batch as it runs them:
+// the certified projection of a batch, then its taps.
+void BM_PlotStages(benchmark::State& state)
+{
+    StartRunningAttractor();
+    const KernelSet& kernels = ActiveKernels();
+    CertifiedBatch& batch = bound.batch;
+    std::vector<double> times[2];
+    for (auto _ : state) {
+        if (attractor.age < 1 || attractor.age > 250)
+            StartRunningAttractor();
+        timeValue += RunCTimeStep;
+        const FrameAngles angles = ComputeFrameAngles(timeValue);
+        ApplyTrailEffects(angles.s1, angles.s2);
+        double stage[2] = {0, 0};
+        for (int start = FirstPoint; start < RingSize; start += ProjectionBatch) {
+            const int count = std::min(ProjectionBatch, RingSize - start);
+            const auto projecting = Clock::now();
+            kernels.projectBatch(sampleRing.samples, start, count, angles, batch);
+            const auto blending = Clock::now();
+            for (int k = 0; k < count;) {
+                k = kernels.blendTapGroups(batch, start, k, count, sampleRing.colourIndices, frameBuffer);
+                k += k < count ? 1 : 0;  // a point left alone, skipped here
+            }
+            stage[0] += Microseconds(projecting, blending);
+            stage[1] += Microseconds(blending, Clock::now());
+        }
+        times[0].push_back(stage[0]);
+        times[1].push_back(stage[1]);
+    }
+    state.counters["projection_us"] = Median(times[0]);
+    state.counters["taps_us"] = Median(times[1]);
+}
+
 }  // namespace
 
 // A fixed run of frames of each form, so that every run measures the same.
@@ -222,5 +259,6 @@ BENCHMARK(BM_TrailEffects)->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_AdvanceAttractor)->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_ProjectAndPlot)->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_GeneratorBounds)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_PlotStages)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 BENCHMARK_MAIN();
