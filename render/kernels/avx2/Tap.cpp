@@ -3,6 +3,7 @@
 // function, which a test checks.
 #include <immintrin.h>
 
+#include <array>
 #include <bit>
 #include <utility>
 
@@ -17,27 +18,40 @@ struct Avx2Lanes {
     static constexpr int Lanes = 8;
     static Type Load(const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void Store(std::uint32_t* p, Type v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
-    static Type LoadWords(const std::uint32_t* pixels, const std::uint32_t* at)
+    // Each tap's pixel indices and words move between the vector and the
+    // scalar loads and stores. On x86_64 they leave the vector two at a
+    // time through 64-bit registers, which costs fewer loads than storing
+    // the vector and reading it back word by word (the indices also stay
+    // stored, at, for the 32-bit build and the stores).
+#if defined(__x86_64__)
+    static std::array<std::uint64_t, 4> PairsOf(Type v)
     {
-        return _mm256_setr_epi32(static_cast<int>(pixels[at[0]]), static_cast<int>(pixels[at[1]]),
-                                 static_cast<int>(pixels[at[2]]), static_cast<int>(pixels[at[3]]),
-                                 static_cast<int>(pixels[at[4]]), static_cast<int>(pixels[at[5]]),
-                                 static_cast<int>(pixels[at[6]]), static_cast<int>(pixels[at[7]]));
+        const __m128i low = _mm256_castsi256_si128(v);
+        const __m128i high = _mm256_extracti128_si256(v, 1);
+        return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(low)), static_cast<std::uint64_t>(_mm_extract_epi64(low, 1)),
+                static_cast<std::uint64_t>(_mm_cvtsi128_si64(high)), static_cast<std::uint64_t>(_mm_extract_epi64(high, 1))};
     }
-    // Each tap's words to its pixels. On x86_64 two words at a time leave
-    // the vector through a 64-bit register, which costs fewer loads than
-    // storing the vector and reading it back word by word.
+    static std::uint32_t Word(const std::array<std::uint64_t, 4>& pairs, int lane)
+    {
+        return static_cast<std::uint32_t>(pairs[lane / 2] >> (32 * (lane % 2)));
+    }
+#endif
+    static Type LoadWords(const std::uint32_t* pixels, [[maybe_unused]] Type indices, [[maybe_unused]] const std::uint32_t* at)
+    {
+#if defined(__x86_64__)
+        const auto index = PairsOf(indices);
+        const auto word = [&](int lane) { return static_cast<int>(pixels[Word(index, lane)]); };
+#else
+        const auto word = [&](int lane) { return static_cast<int>(pixels[at[lane]]); };
+#endif
+        return _mm256_setr_epi32(word(0), word(1), word(2), word(3), word(4), word(5), word(6), word(7));
+    }
     static void StoreWords(std::uint32_t* pixels, const std::uint32_t* at, Type words)
     {
 #if defined(__x86_64__)
-        const __m128i low = _mm256_castsi256_si128(words);
-        const __m128i high = _mm256_extracti128_si256(words, 1);
-        const std::uint64_t pairs[4] = {static_cast<std::uint64_t>(_mm_cvtsi128_si64(low)),
-                                        static_cast<std::uint64_t>(_mm_extract_epi64(low, 1)),
-                                        static_cast<std::uint64_t>(_mm_cvtsi128_si64(high)),
-                                        static_cast<std::uint64_t>(_mm_extract_epi64(high, 1))};
+        const auto pairs = PairsOf(words);
         for (int lane = 0; lane < 8; ++lane)
-            pixels[at[lane]] = static_cast<std::uint32_t>(pairs[lane / 2] >> (32 * (lane % 2)));
+            pixels[at[lane]] = Word(pairs, lane);
 #else
         alignas(32) std::uint32_t word[8];
         Store(word, words);

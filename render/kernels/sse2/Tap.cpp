@@ -15,7 +15,7 @@ struct Sse2Lanes {
     static constexpr int Lanes = 4;
     static Type Load(const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void Store(std::uint32_t* p, Type v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
-    static Type LoadWords(const std::uint32_t* pixels, const std::uint32_t* at)
+    static Type LoadWords(const std::uint32_t* pixels, Type, const std::uint32_t* at)
     {
         return _mm_setr_epi32(static_cast<int>(pixels[at[0]]), static_cast<int>(pixels[at[1]]),
                               static_cast<int>(pixels[at[2]]), static_cast<int>(pixels[at[3]]));
