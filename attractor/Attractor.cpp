@@ -141,12 +141,6 @@ void UpdateCreditOf(AttractorState& a, long double q)
         a.resetPending = 1;
 }
 
-}  // namespace
-
-void UpdateCredit(long double q) { UpdateCreditOf(attractor, q); }
-
-namespace {
-
 template <double (*SineOf)(double)>
 void StepOrbitWith(AttractorState& a)
 {
@@ -217,6 +211,8 @@ void AdvanceAttractorWith()
 }
 
 }  // namespace
+
+void UpdateCredit(long double q) { UpdateCreditOf(attractor, q); }
 
 void StepOrbit() { StepOrbitWith<LibrarySine>(attractor); }
 

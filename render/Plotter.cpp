@@ -7,7 +7,6 @@
 #include "Plotter.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "Attractor.h"
 #include "CertifiedBatch.h"
@@ -54,16 +53,6 @@ void ProjectPendingPoints(CertifiedBatch& projected, int start, const FrameAngle
     }
 }
 
-// Whether the 2 x 2 blocks of two projected points may share a pixel, as
-// the tap kernels test it: both inside, bases 0, 1 or 319 to 321 apart.
-bool BlocksMayShare(const CertifiedBatch& projected, int k, int l)
-{
-    if (!projected.inside[k] || !projected.inside[l])
-        return false;
-    const int apart = std::abs(projected.base[k] - projected.base[l]);
-    return apart <= 1 || std::abs(apart - FrameWidth) <= 1;
-}
-
 // The batch's taps in point order: groups of points by the vector kernel,
 // and alone each point it leaves, with the points after it while each may
 // share a pixel with the one before (the kernel would leave them too: a
@@ -78,7 +67,8 @@ void PlotBatchTaps(const CertifiedBatch& projected, int start, int count, TapGro
         do {
             PlotProjectedPoint(projected, k, start + k);
             ++k;
-        } while (k < count && BlocksMayShare(projected, k - 1, k));
+        } while (k < count && projected.inside[k - 1] && projected.inside[k] &&
+                 BlocksMayShare(projected.base[k - 1], projected.base[k]));
     }
 }
 

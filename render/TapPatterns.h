@@ -40,3 +40,13 @@ constexpr TapPatternTable MakeTapPatternTable()
 }
 
 inline constexpr TapPatternTable tapPatterns = MakeTapPatternTable();
+
+// Whether the 2 x 2 blocks at two base pixels may share a pixel: bases 0, 1
+// or 319 to 321 apart (a block at a row's end and one at the next row's
+// start count too, which costs nothing but a group cut short). The tap
+// kernels test the same in vector form.
+constexpr bool BlocksMayShare(std::int32_t base, std::int32_t other)
+{
+    const std::int32_t apart = base > other ? base - other : other - base;
+    return apart <= 1 || (apart >= FrameWidth - 1 && apart <= FrameWidth + 1);
+}

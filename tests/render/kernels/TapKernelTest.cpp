@@ -85,11 +85,6 @@ std::vector<TapKernelCase> TapKernels()
     return kernels;
 }
 
-// Runs a kernel on the group as the plotter does: each point the kernel
-// leaves is blended alone, through PlotTap, and the kernel is called again
-// after it. Returns the points it left.
-std::vector<int> RunTapGroups(TapGroupKernel kernel, const TapGroupCase& group);
-
 // Points 0 to count - 1 of the group, one by one through PlotTap.
 void PlotTapGroupReference(const TapGroupCase& group, int count = TapGroup)
 {
@@ -104,6 +99,9 @@ void PlotTapGroupReference(const TapGroupCase& group, int count = TapGroup)
     }
 }
 
+// Runs a kernel on the group as the plotter does: each point the kernel
+// leaves is blended alone, through PlotTap, and the kernel is called again
+// after it. Returns the points it left.
 std::vector<int> RunTapGroups(TapGroupKernel kernel, const TapGroupCase& group)
 {
     CertifiedBatch batch{};
@@ -125,8 +123,7 @@ std::vector<int> RunTapGroups(TapGroupKernel kernel, const TapGroupCase& group)
 // Whether point k's block may share a pixel with point l's.
 bool MayShare(const TapGroupCase& group, int k, int l)
 {
-    const int apart = std::abs(group.base[k] - group.base[l]);
-    return group.inside[k] && group.inside[l] && (apart <= 1 || std::abs(apart - FrameWidth) <= 1);
+    return group.inside[k] && group.inside[l] && BlocksMayShare(group.base[k], group.base[l]);
 }
 
 class TapGroupTest : public CoreTest {
