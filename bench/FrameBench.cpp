@@ -140,9 +140,8 @@ void BM_ProjectAndPlot(benchmark::State& state)
 //   the longest chain of dependent steps of a frame, which no reordering
 //   of the two orbits can shorten; each step waits for the last one's
 //   square root and division, and runs a sine on their result (the
-//   generator's own step is private to it and works on the global state,
-//   so this repeats its arithmetic on a local copy, as the generator now
-//   runs a frame);
+//   generator's own step is private to it, so this repeats its arithmetic,
+//   on a local copy of the state as the generator runs a frame);
 // - the frame's 12,288 platform sines alone, as four independent chains of
 //   3072, each sine taking the last one's result: what the sines cost when
 //   nothing else is done and four run at a time.
