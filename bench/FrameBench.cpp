@@ -142,6 +142,8 @@ void BM_ProjectAndPlot(benchmark::State& state)
 //   square root and division, and runs a sine on their result (the
 //   generator's own step is private to it, so this repeats its arithmetic,
 //   on a local copy of the state as the generator runs a frame);
+// - the same chain for two copies of the state at once: whether the chain's
+//   latency bounds it, or the processor's throughput;
 // - the frame's 12,288 platform sines alone, as four independent chains of
 //   3072, each sine taking the last one's result: what the sines cost when
 //   nothing else is done and four run at a time.
@@ -151,30 +153,38 @@ struct BoundScratch {
 };
 BoundScratch bound{};
 
-void RunPerturbedChainAlone()
+// The perturbed orbit's chain for the given copies of the state at once,
+// step by step in turn: two independent chains would take no longer than
+// one if the chain's latency bounded it, and twice as long if the
+// processor's throughput does.
+template <int Copies>
+void RunPerturbedChains()
 {
-    AttractorState a = attractor;
+    AttractorState copies[Copies];
+    for (AttractorState& a : copies)
+        a = attractor;
     long double* x = bound.mainOrbit;
-    for (int i = 0; i < IterationsPerFrame; ++i) {
-        const long double y0 = a.d0 + x[i];
-        const long double y1 = a.d1 + x[i + 1];
-        const long double y2 = a.d2 + x[i + 2];
-        const long double s3 = PlatformSine(static_cast<double>(y2 * a.p[0] + a.p[1]));
-        const long double s4 = PlatformSine(static_cast<double>(y1 * a.p[2] + a.p[3]));
-        const long double m = s4 + (s3 * y0);
-        const long double e0 = y1 - x[i + 1];
-        const long double e1 = y2 - x[i + 2];
-        const long double e2 = m - x[i + 3];
-        const double squared = static_cast<double>((e0 * e0 + e1 * e1) + e2 * e2);
-        const long double q = 1e-6L / std::sqrt(static_cast<long double>(squared));
-        a.d0 = e0 * q;
-        a.d1 = e1 * q;
-        a.d2 = e2 * q;
-        a.credit = (q * 1.01L) * a.credit;
-        if (a.credit < 4e-21L)
-            a.credit = 4e-21L;
-    }
-    benchmark::DoNotOptimize(a);
+    for (int i = 0; i < IterationsPerFrame; ++i)
+        for (AttractorState& a : copies) {
+            const long double y0 = a.d0 + x[i];
+            const long double y1 = a.d1 + x[i + 1];
+            const long double y2 = a.d2 + x[i + 2];
+            const long double s3 = PlatformSine(static_cast<double>(y2 * a.p[0] + a.p[1]));
+            const long double s4 = PlatformSine(static_cast<double>(y1 * a.p[2] + a.p[3]));
+            const long double m = s4 + (s3 * y0);
+            const long double e0 = y1 - x[i + 1];
+            const long double e1 = y2 - x[i + 2];
+            const long double e2 = m - x[i + 3];
+            const double squared = static_cast<double>((e0 * e0 + e1 * e1) + e2 * e2);
+            const long double q = 1e-6L / std::sqrt(static_cast<long double>(squared));
+            a.d0 = e0 * q;
+            a.d1 = e1 * q;
+            a.d2 = e2 * q;
+            a.credit = (q * 1.01L) * a.credit;
+            if (a.credit < 4e-21L)
+                a.credit = 4e-21L;
+        }
+    benchmark::DoNotOptimize(copies);
 }
 
 void RunSinesAlone()
@@ -190,7 +200,7 @@ void RunSinesAlone()
 void BM_GeneratorBounds(benchmark::State& state)
 {
     StartRunningAttractor();
-    std::vector<double> times[4];
+    std::vector<double> times[5];
     for (auto _ : state) {
         if (attractor.age < 1 || attractor.age > 250)
             StartRunningAttractor();
@@ -203,8 +213,11 @@ void BM_GeneratorBounds(benchmark::State& state)
             x[i + 3] = MainOrbitStep(x[i], x[i + 1], x[i + 2]);
         times[3].push_back(Microseconds(start, Clock::now()));
         start = Clock::now();
-        RunPerturbedChainAlone();
+        RunPerturbedChains<1>();
         times[1].push_back(Microseconds(start, Clock::now()));
+        start = Clock::now();
+        RunPerturbedChains<2>();
+        times[4].push_back(Microseconds(start, Clock::now()));
         start = Clock::now();
         RunSinesAlone();
         times[2].push_back(Microseconds(start, Clock::now()));
@@ -217,6 +230,7 @@ void BM_GeneratorBounds(benchmark::State& state)
     state.counters["perturbed_chain_us"] = Median(times[1]);
     state.counters["sines_us"] = Median(times[2]);
     state.counters["main_orbit_us"] = Median(times[3]);
+    state.counters["two_perturbed_chains_us"] = Median(times[4]);
 }
 
 // The fast plotter's two stages apart, batch by batch as it runs them:
