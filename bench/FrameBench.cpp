@@ -156,13 +156,20 @@ BoundScratch bound{};
 // The perturbed orbit's chain for the given copies of the state at once,
 // step by step in turn: two independent chains would take no longer than
 // one if the chain's latency bounded it, and twice as long if the
-// processor's throughput does.
+// processor's throughput does. The copies start from opposite
+// displacements, so that their sines take branches of their own.
 template <int Copies>
 void RunPerturbedChains()
 {
     AttractorState copies[Copies];
-    for (AttractorState& a : copies)
-        a = attractor;
+    for (int k = 0; k < Copies; ++k) {
+        copies[k] = attractor;
+        if (k % 2 == 1) {
+            copies[k].d0 = -copies[k].d0;
+            copies[k].d1 = -copies[k].d1;
+            copies[k].d2 = -copies[k].d2;
+        }
+    }
     long double* x = bound.mainOrbit;
     for (int i = 0; i < IterationsPerFrame; ++i)
         for (AttractorState& a : copies) {
