@@ -55,13 +55,25 @@ bool Presenter::Resize()
     return image_.Create(display_, target_->visual, target_->depth, target_->width, target_->height);
 }
 
+std::uint32_t* Presenter::Canvas() const
+{
+    const PixelLayout& layout = target_->layout;
+    const bool plain =
+        layout.redShift == 16 && layout.greenShift == 8 && layout.blueShift == 0 && layout.fixedBits == 0;
+    if (!image_.Usable() || !Scaled() || !plain || image_.StrideWords() != FrameWidth)
+        return nullptr;
+    return image_.Pixels();
+}
+
 void Presenter::Show(const std::uint32_t* picture)
 {
     if (!image_.Usable())
         return;
     if (Scaled()) {
         // The picture at its own size, in the window's pixel layout.
-        StretchPicture(picture, image_.Pixels(), FrameWidth, FrameHeight, image_.StrideWords(), target_->layout);
+        if (picture != image_.Pixels())
+            StretchPicture(picture, image_.Pixels(), FrameWidth, FrameHeight, image_.StrideWords(),
+                           target_->layout);
         image_.Put(pixmap_, gc_);
         XRenderComposite(display_, PictOpSrc, source_, None, destination_, 0, 0, 0, 0, 0, 0,
                          static_cast<unsigned>(target_->width), static_cast<unsigned>(target_->height));

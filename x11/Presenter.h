@@ -25,6 +25,15 @@ public:
     bool Open(Display* display, const TargetWindow& target, bool allowScaling = true);
     // After the target's size has changed.
     bool Resize();
+    // The image's own pixels where the core can draw the picture in them as
+    // they are, which spares a copy of the picture every frame (and a third
+    // of what a frame touches): the picture at its own size, in a window
+    // whose pixels are the picture's words with no bits to set (the
+    // intensity byte lands in a depth-24 pixel's unused byte). They stay
+    // the same memory while the presenter is open. Elsewhere nullptr.
+    std::uint32_t* Canvas() const;
+    // Puts the picture on the window; the canvas, if the picture is drawn
+    // there, is sent as it is.
     void Show(const std::uint32_t* picture);
     void Close();
     bool Scaled() const { return pixmap_ != 0; }

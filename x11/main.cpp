@@ -220,7 +220,10 @@ int main(int argc, char** argv)
     if (!hack.presenter.Open(hack.display, target))
         return Fail(ExitFailure, "cannot create the picture's image");
 
-    frameBuffer = pixels;
+    // The core draws in the shared image where it can, else here and the
+    // presenter copies.
+    std::uint32_t* canvas = hack.presenter.Canvas();
+    frameBuffer = canvas != nullptr ? canvas : pixels;
     if (options->counterGiven)
         counterSequence = {true, options->counterStart, options->counterStep};
     const std::int64_t delay = static_cast<std::int64_t>(options->delayMicroseconds) * 1000;

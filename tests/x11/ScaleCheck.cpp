@@ -3,7 +3,10 @@
 // landed: with the server's scaling each window pixel must show a picture
 // pixel under its footprint (today's stretch takes the one at its left or
 // top edge, the server the one under its centre: the half-pixel
-// convention), with the stretch exactly today's pixel.
+// convention), with the stretch exactly today's pixel. The scaled path
+// is checked twice: with the picture copied into the shared image, and
+// drawn in the image itself (the canvas the program's core draws in),
+// where the intensity byte goes to the server unmasked.
 //   scale_check scaled|stretched
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -26,7 +29,7 @@ std::uint32_t Named(int x, int y)
            static_cast<std::uint32_t>(x >> 8);
 }
 
-int Check(Display* display, int width, int height, bool scaled)
+int Check(Display* display, int width, int height, bool scaled, bool onCanvas)
 {
     HackOptions options;
     TargetWindow target;
@@ -44,14 +47,19 @@ int Check(Display* display, int width, int height, bool scaled)
         std::printf("FAIL: %dx%d: no %s presenter\n", width, height, scaled ? "scaled" : "stretched");
         return 1;
     }
-    std::vector<std::uint32_t> picture(FramePixels);
+    std::vector<std::uint32_t> copied(FramePixels);
+    std::uint32_t* picture = onCanvas ? presenter.Canvas() : copied.data();
+    if (picture == nullptr) {
+        std::printf("FAIL: %dx%d: no canvas\n", width, height);
+        return 1;
+    }
     for (int y = 0; y < FrameHeight; ++y)
         for (int x = 0; x < FrameWidth; ++x)
             picture[y * FrameWidth + x] = Named(x, y);
     // Until the window is mapped and drawn, a read gives nothing.
     XImage* shot = nullptr;
     for (int attempt = 0; attempt < 50 && shot == nullptr; ++attempt) {
-        presenter.Show(picture.data());
+        presenter.Show(picture);
         XSync(display, False);
         shot = XGetImage(display, target.window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
                          AllPlanes, ZPixmap);
@@ -82,8 +90,8 @@ int Check(Display* display, int width, int height, bool scaled)
     XDestroyImage(shot);
     presenter.Close();
     XDestroyWindow(display, target.window);
-    std::printf("%s %dx%d: %s\n", scaled ? "scaled" : "stretched", width, height,
-                wrong == 0 ? "every pixel in place" : "FAIL");
+    std::printf("%s %dx%d: %s\n", onCanvas ? "scaled from the canvas" : scaled ? "scaled" : "stretched", width,
+                height, wrong == 0 ? "every pixel in place" : "FAIL");
     return wrong == 0 ? 0 : 1;
 }
 
@@ -100,8 +108,11 @@ int main(int argc, char** argv)
     const bool scaled = std::strcmp(argv[1], "scaled") == 0;
     int failures = 0;
     const int sizes[][2] = {{320, 240}, {641, 479}, {1, 1}, {1920, 1080}, {100, 77}, {333, 1000}};
-    for (const auto& size : sizes)
-        failures += Check(display, size[0], size[1], scaled);
+    for (const auto& size : sizes) {
+        failures += Check(display, size[0], size[1], scaled, false);
+        if (scaled)
+            failures += Check(display, size[0], size[1], scaled, true);
+    }
     XCloseDisplay(display);
     return failures == 0 ? 0 : 1;
 }
