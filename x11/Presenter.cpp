@@ -57,9 +57,7 @@ bool Presenter::Resize()
 
 std::uint32_t* Presenter::Canvas() const
 {
-    const PixelLayout& layout = target_->layout;
-    const bool plain =
-        layout.redShift == 16 && layout.greenShift == 8 && layout.blueShift == 0 && layout.fixedBits == 0;
+    const bool plain = HasPictureChannels(target_->layout) && target_->layout.fixedBits == 0;
     if (!image_.Usable() || !Scaled() || !plain || image_.StrideWords() != FrameWidth)
         return nullptr;
     return image_.Pixels();

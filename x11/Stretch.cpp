@@ -22,7 +22,7 @@ void StretchPicture(const std::uint32_t* picture, std::uint32_t* destination, in
 {
     if (width <= 0 || height <= 0)
         return;
-    const bool standard = layout.redShift == 16 && layout.greenShift == 8 && layout.blueShift == 0;
+    const bool standard = HasPictureChannels(layout);
     if (standard && width == FrameWidth && height == FrameHeight) {
         // The picture at its own size, for the server to scale: a plain
         // loop over each row, which the compiler turns into vector code.

@@ -13,6 +13,14 @@ struct PixelLayout {
 
 constexpr PixelLayout StandardLayout{16, 8, 0, 0};
 
+// Whether the window's red, green and blue sit in the bytes the picture's
+// words have them in.
+constexpr bool HasPictureChannels(PixelLayout layout)
+{
+    return layout.redShift == StandardLayout.redShift && layout.greenShift == StandardLayout.greenShift &&
+           layout.blueShift == StandardLayout.blueShift;
+}
+
 // Destination rows are strideWords apart; source column x maps to
 // destination columns [x * width / 320, (x + 1) * width / 320).
 void StretchPicture(const std::uint32_t* picture, std::uint32_t* destination, int width, int height,

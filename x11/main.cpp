@@ -27,7 +27,6 @@
 #include "Presenter.h"
 #include "RenderFrame.h"
 #include "Signals.h"
-#include "Stretch.h"
 #include "TargetWindow.h"
 
 namespace {

@@ -71,6 +71,7 @@ struct Sse2Lanes {
     // Lanes moved down by R, cyclically.
     template <int R> static Type Rotate(Type a)
     {
+        static_assert(R == 1 || R == 2, "four lanes pair up by rotations of one and two");
         if constexpr (R == 1)
             return _mm_shuffle_epi32(a, _MM_SHUFFLE(0, 3, 2, 1));
         else
