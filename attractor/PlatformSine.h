@@ -17,13 +17,19 @@
 
 #if defined(__MINGW32__) && defined(__i386__)
 constexpr std::uint64_t QuietBit = std::uint64_t{1} << 51;
+constexpr std::uint32_t HighExponent = 0x7FF00000u;
 
 inline double PlatformSine(double x)
 {
-    if (std::isnan(x))
-        return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) | QuietBit);
-    if (std::isinf(x))
+    // NaNs and infinities told apart by the bits of x where the x87 stored
+    // it: testing the double itself would take it through an SSE register
+    // and back, a store and a load more on the generator's longest chain.
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    if ((static_cast<std::uint32_t>(bits >> 32) & HighExponent) == HighExponent) [[unlikely]] {
+        if ((bits << 12) != 0)
+            return std::bit_cast<double>(bits | QuietBit);
         return std::numeric_limits<double>::quiet_NaN();
+    }
     long double result;
     // st(1) is clobbered so that the compiler leaves a register free for 2 pi.
     asm("fsin\n\t"

@@ -21,8 +21,10 @@ struct Avx2Lanes {
     // Each tap's pixel indices and words move between the vector and the
     // scalar loads and stores. On x86_64 they leave the vector two at a
     // time through 64-bit registers, which costs fewer loads than storing
-    // the vector and reading it back word by word (the indices also stay
-    // stored, at, for the 32-bit build and the stores).
+    // the vector and reading it back word by word. The 32-bit build takes
+    // each word out alone (pextrd), which measured a twentieth faster there
+    // than the round trip through memory; its stores take the indices
+    // stored, at, as the x86_64 ones do.
 #if defined(__x86_64__)
     static std::array<std::uint64_t, 4> PairsOf(Type v)
     {
@@ -35,16 +37,29 @@ struct Avx2Lanes {
     {
         return static_cast<std::uint32_t>(pairs[lane / 2] >> (32 * (lane % 2)));
     }
+#else
+    struct Halves {
+        __m128i low, high;
+    };
+    static Halves HalvesOf(Type v) { return {_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)}; }
+    template <int Lane>
+    static std::uint32_t Word(const Halves& v)
+    {
+        return static_cast<std::uint32_t>(_mm_extract_epi32(Lane < 4 ? v.low : v.high, Lane % 4));
+    }
 #endif
-    static Type LoadWords(const std::uint32_t* pixels, [[maybe_unused]] Type indices, [[maybe_unused]] const std::uint32_t* at)
+    static Type LoadWords(const std::uint32_t* pixels, Type indices, const std::uint32_t*)
     {
 #if defined(__x86_64__)
         const auto index = PairsOf(indices);
         const auto word = [&](int lane) { return static_cast<int>(pixels[Word(index, lane)]); };
-#else
-        const auto word = [&](int lane) { return static_cast<int>(pixels[at[lane]]); };
-#endif
         return _mm256_setr_epi32(word(0), word(1), word(2), word(3), word(4), word(5), word(6), word(7));
+#else
+        const Halves index = HalvesOf(indices);
+        return [&]<int... L>(std::integer_sequence<int, L...>) {
+            return _mm256_setr_epi32(static_cast<int>(pixels[Word<L>(index)])...);
+        }(std::make_integer_sequence<int, 8>());
+#endif
     }
     static void StoreWords(std::uint32_t* pixels, const std::uint32_t* at, Type words)
     {
@@ -53,10 +68,10 @@ struct Avx2Lanes {
         for (int lane = 0; lane < 8; ++lane)
             pixels[at[lane]] = Word(pairs, lane);
 #else
-        alignas(32) std::uint32_t word[8];
-        Store(word, words);
-        for (int lane = 0; lane < 8; ++lane)
-            pixels[at[lane]] = word[lane];
+        const Halves word = HalvesOf(words);
+        [&]<int... L>(std::integer_sequence<int, L...>) {
+            ((pixels[at[L]] = Word<L>(word)), ...);
+        }(std::make_integer_sequence<int, 8>());
 #endif
     }
     // One byte per point, 0 or 1, to a lane mask.
