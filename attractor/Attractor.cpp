@@ -110,6 +110,32 @@ bool RoundingToNearest()
 #endif
 }
 
+#if defined(__MINGW32__) && defined(__i386__)
+// The orbit's two sines by fsin, and the perturbed orbit's from them where
+// that is certain (see NearbySine), else by fsin too.
+struct NearbySines {
+    static void Sines(const double* in, double* out)
+    {
+        long double orbit[2];
+        for (int k = 0; k < 2; ++k) {
+            if (NotFinite(in[k])) [[unlikely]] {
+                out[k] = NotFiniteSine(in[k]);
+                orbit[k] = 0;  // NearbySine refuses a that is not finite
+            } else {
+                orbit[k] = X87Sine(in[k]);
+                StoreRounded(orbit[k], out[k]);
+            }
+        }
+        for (int k = 0; k < 2; ++k)
+            if (!NearbySine(in[k], orbit[k], in[k + 2], out[k + 2])) [[unlikely]]
+                out[k + 2] = PlatformSine(in[k + 2]);
+    }
+};
+using IterationSines = NearbySines;
+#else
+using IterationSines = OneByOne<PlatformSine>;
+#endif
+
 }  // namespace
 
 #if !SINECLOUD_FOUR_SINES
@@ -156,6 +182,8 @@ std::int32_t ColourIndexReference(float w) { return ColourIndexFromSine<LibraryS
 
 double GeneratorSine(double x) { return PlatformSine(x); }
 
+void GeneratorSines(const double* in, double* out) { IterationSines::Sines(in, out); }
+
 long double MainOrbitStep(long double x0, long double x1, long double x2)
 {
     return MainStep<PlatformSine>(attractor, x0, x1, x2);
@@ -169,7 +197,7 @@ void AdvanceAttractor()
         AdvanceAttractorFourSines();
         return;
     }
-    AdvanceAttractorWith<OneByOne<PlatformSine>, CertifiedColourIndex<PlatformSine>>();
+    AdvanceAttractorWith<IterationSines, CertifiedColourIndex<PlatformSine>>();
 }
 
 void AdvanceAttractorReference() { AdvanceAttractorWith<OneByOne<LibrarySine>, ColourIndexFromSine<LibrarySine>>(); }

@@ -57,9 +57,12 @@ void RecordSample();
 void UpdateCredit(long double q);
 std::uint64_t ReadTimeStampCounter();
 
-// For the tests: the sine AdvanceAttractor calls, and the colour index of a
-// sample w as it computes it and as the rule reads.
+// For the tests: the sine AdvanceAttractor calls; the four sines of an
+// iteration as it takes them where it does not take them four at once (the
+// orbit's two, then the perturbed orbit's two, each near the orbit's); and
+// the colour index of a sample w as it computes it and as the rule reads.
 double GeneratorSine(double x);
+void GeneratorSines(const double* in, double* out);
 std::int32_t ColourIndex(float w);
 std::int32_t ColourIndexReference(float w);
 

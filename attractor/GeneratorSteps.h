@@ -72,8 +72,11 @@ std::int32_t ColourIndexFromSine(float w)
 constexpr double CertainDistance = 1e-6;
 constexpr double PolynomialRange = 0.5 + 1e-6;
 
+// The steps below are inline in the generator's loop, which has grown past
+// the compiler's own limits for inlining: a call there would cost it its
+// extended values, stored and reloaded around the call.
 template <double (*SineOf)(double)>
-std::int32_t CertifiedColourIndex(float w)
+[[gnu::always_inline]] inline std::int32_t CertifiedColourIndex(float w)
 {
     const double wide = static_cast<double>(w);
     if (wide >= -PolynomialRange && wide <= PolynomialRange) {
@@ -125,7 +128,7 @@ struct OneByOne {
 };
 
 template <class FourSines>
-void StepOrbitWith(AttractorState& a)
+[[gnu::always_inline]] inline void StepOrbitWith(AttractorState& a)
 {
     const long double y0 = a.d0 + a.x0;
     const long double y1 = a.d1 + a.x1;
@@ -150,7 +153,7 @@ void StepOrbitWith(AttractorState& a)
 }
 
 template <std::int32_t (*ColourIndexOf)(float)>
-void RecordSampleWith(AttractorState& a)
+[[gnu::always_inline]] inline void RecordSampleWith(AttractorState& a)
 {
     SampleRing& ring = sampleRing;
     const long double v = a.x2;

@@ -19,17 +19,10 @@
 constexpr std::uint64_t QuietBit = std::uint64_t{1} << 51;
 constexpr std::uint32_t HighExponent = 0x7FF00000u;
 
-inline double PlatformSine(double x)
+// fsin of x, which is neither a NaN nor infinite, before the rounding to
+// double.
+inline long double X87Sine(double x)
 {
-    // NaNs and infinities told apart by the bits of x where the x87 stored
-    // it: testing the double itself would take it through an SSE register
-    // and back, a store and a load more on the generator's longest chain.
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-    if ((static_cast<std::uint32_t>(bits >> 32) & HighExponent) == HighExponent) [[unlikely]] {
-        if ((bits << 12) != 0)
-            return std::bit_cast<double>(bits | QuietBit);
-        return std::numeric_limits<double>::quiet_NaN();
-    }
     long double result;
     // st(1) is clobbered so that the compiler leaves a register free for 2 pi.
     asm("fsin\n\t"
@@ -50,7 +43,93 @@ inline double PlatformSine(double x)
         : "=t"(result)
         : "0"(static_cast<long double>(x))
         : "eax", "st(1)", "cc");
-    return static_cast<double>(result);
+    return result;
+}
+
+// NaNs and infinities, told apart by the bits of x where the x87 stored it:
+// testing the double itself would take it through an SSE register and
+// back, a store and a load more on the generator's longest chain.
+inline bool NotFinite(double x)
+{
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    return (static_cast<std::uint32_t>(bits >> 32) & HighExponent) == HighExponent;
+}
+
+inline double NotFiniteSine(double x)
+{
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    if ((bits << 12) != 0)
+        return std::bit_cast<double>(bits | QuietBit);
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+inline double PlatformSine(double x)
+{
+    if (NotFinite(x)) [[unlikely]]
+        return NotFiniteSine(x);
+    return static_cast<double>(X87Sine(x));
+}
+
+// The platform's sine of b from F = fsin(a) (unrounded) of a nearby a, with
+// no fsin of its own, where that is certain: the perturbed orbit's
+// arguments lie within about 2e-6 of the orbit's, so its two sines follow
+// from the orbit's, and the generator runs half the fsins (each costs as
+// much as the rest of an iteration's arithmetic).
+//
+// The argument rests on the x87's documented accuracy: fsin(x) is sin(r)
+// within an ulp (of extended precision), r being x less the multiple of
+// pi/4 of its octant, reduced with the processor's own pi (exact to 66 bits
+// or more). Taken here as two ulps, 2^-62 |sin r|. Where a and b lie in one
+// octant, well away from its ends (the distance checked is 2^-40 in units
+// of pi/4, against errors below 2^-50 in t and the two pis' difference),
+// both use the same multiple and r(b) - r(a) = b - a = d exactly in
+// extended, so with S = sin r(a), C = cos r(a):
+//   sin r(b) = S cos d + C sin d = S + C d - S d^2/2 - C d^3/6 + E,
+// |E| < d^4 / 24 < 2^-72 for |d| <= 2^-17, which the check asks.
+// F stands for S (error 2^-62 |F|); C is +-sqrt((1 - F)(1 + F)), its sign
+// from where a lies in the sine's period (certain for |C| >= 2^-10, which is
+// asked: the position is known within 2^-50), within 2^-62 F^2/|C| + 2^-62 of cos r
+// (the error of F over |C|, and three roundings), which for |C| >= 2^-10
+// is at most 2^-51, and it multiplies d. With the value v computed in
+// extended (rounding within 2^-63 |v| + 2^-80), fsin(b) lies within
+//   B = 2^-60 |v| + 2^-51 |d| + 2^-70
+// of v, with room to spare (2^-70 covers E and the absolute roundings).
+// If v - B and v + B round to the same double, so does fsin(b): that double
+// is the platform's sine. Otherwise (about one sine in fifty: near a double's
+// midpoint, near an octant's end, near a zero of the sine or of the cosine,
+// a not finite or beyond 1024) the caller takes fsin.
+constexpr long double FourOverPi = 1.27323954473516268615L;
+constexpr long double Sixth = 1.0L / 6;
+// Added and taken away, it rounds an extended value below 2^62 to an integer.
+constexpr long double ToInteger = 0x1.8p63L;
+
+// x rounded to double and stored, straight from the x87 (a conversion in
+// C++ would take it through an SSE register on its way to memory).
+inline void StoreRounded(long double x, double& out) { asm("fstl %0" : "=m"(out) : "t"(x)); }
+
+inline bool NearbySine(double a, long double sineOfA, double b, double& sine)
+{
+    // From a alone, which comes sooner than b: where a lies in its octant
+    // and in the sine's period, and the cosine.
+    const long double t = a * FourOverPi;
+    const long double offset = t - ((t + ToInteger) - ToInteger);
+    const long double turns = t * 0.125L - ((t * 0.125L + ToInteger) - ToInteger);
+    long double cosine = std::sqrt((1 - sineOfA) * (1 + sineOfA));
+    // The cosine is negative from a quarter to three quarters of a turn.
+    if (std::fabs(turns) > 0.25L)
+        cosine = -cosine;
+    // From b: the value, stored before it is certified.
+    const long double d = static_cast<long double>(b) - a;
+    const long double dd = d * d;
+    const long double value = sineOfA + (cosine * d - (sineOfA * dd * 0.5L + cosine * dd * d * Sixth));
+    StoreRounded(value, sine);
+    const long double distance = std::fabs(d);
+    const long double size = std::fabs(value);
+    const long double bound = 0x1p-60L * size + 0x1p-51L * distance + 0x1p-70L;
+    // One test of all (NaNs and infinities fail each comparison).
+    return (std::fabs(static_cast<long double>(a)) <= 1024) & (distance <= 0x1p-17L) &
+           (std::fabs(offset) > distance * 2 + 0x1p-40L) & (std::fabs(cosine) >= 0x1p-10L) & (size >= 0x1p-30L) &
+           (static_cast<double>(value - bound) == static_cast<double>(value + bound));
 }
 #else
 inline double PlatformSine(double x) { return std::sin(x); }

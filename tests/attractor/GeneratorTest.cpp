@@ -43,6 +43,46 @@ TEST_F(GeneratorTest, SineHasTheLibrarysBits)
         ASSERT_EQ(Bits(GeneratorSine(x)), Bits(std::sin(x))) << std::hexfloat << x;
 }
 
+// The orbit's arguments with the perturbed orbit's beside them, as an
+// iteration takes them: each perturbed one within a few 1e-6 of its own,
+// also across the places where a sine taken from a nearby one cannot be
+// certain (octants' ends, zeros of the sine and the cosine, the 1024 limit,
+// a double's midpoint) and beside arguments that are not finite.
+TEST_F(GeneratorTest, SinesNearTheOrbitsHaveTheLibrarysBits)
+{
+    constexpr double Infinity = std::numeric_limits<double>::infinity();
+    std::vector<double> centres = {0.0, 1e-300, 1e-9, 1023.9999, 1024.0, 1024.0001, -1024.0, 3000.0};
+    for (int k = -24; k <= 24; ++k)
+        for (const double side : {-1e-7, -3e-12, 0.0, 3e-12, 1e-7})
+            centres.push_back(k * 0.7853981633974483 + side);
+    std::mt19937_64 random(19);
+    std::uniform_real_distribution<double> orbit(-6, 6);
+    for (int k = 0; k < 200000; ++k)
+        centres.push_back(orbit(random));
+    std::uniform_real_distribution<double> apart(-2e-6, 2e-6);
+    std::vector<double> arguments;
+    for (const double centre : centres)
+        for (const double step : {apart(random), apart(random) * 1e-6, 1.5e-6, -7e-6, 8e-6, 0.0}) {
+            arguments.push_back(centre);
+            arguments.push_back(-centre * 0.5);
+            arguments.push_back(centre + step);
+            arguments.push_back(-centre * 0.5 - step);
+        }
+    for (const double odd : {Infinity, -Infinity, std::numeric_limits<double>::quiet_NaN(),
+                             std::bit_cast<double>(0x7FF0000000000001ull)}) {
+        arguments.insert(arguments.end(), {odd, 1.0, odd, 1.0 + 1e-7});
+        arguments.insert(arguments.end(), {1.0, odd, 1.0 + 1e-7, odd});
+    }
+    for (std::size_t k = 0; k < arguments.size(); k += 4) {
+        double sines[4];
+        GeneratorSines(&arguments[k], sines);
+        for (int lane = 0; lane < 4; ++lane) {
+            const double x = arguments[k + lane];
+            ASSERT_EQ(Bits(sines[lane]), Bits(std::sin(x))) << std::hexfloat << x << " in lane " << lane;
+        }
+    }
+}
+
 TEST_F(GeneratorTest, FourSinesHaveTheLibrarysBits)
 {
     if (!FourSinesAvailable())
