@@ -112,7 +112,9 @@ bool RoundingToNearest()
 
 #if defined(__MINGW32__) && defined(__i386__)
 // The orbit's two sines by fsin, and the perturbed orbit's from them where
-// that is certain (see NearbySine), else by fsin too.
+// that is certain (see PerturbedSines), else by fsin too. Its tests in
+// double precision hold under rounding to nearest, which the generator
+// checks once a frame.
 struct NearbySines {
     static void Sines(const double* in, double* out)
     {
@@ -120,20 +122,21 @@ struct NearbySines {
         for (int k = 0; k < 2; ++k) {
             if (NotFinite(in[k])) [[unlikely]] {
                 out[k] = NotFiniteSine(in[k]);
-                orbit[k] = 0;  // NearbySine refuses a that is not finite
+                orbit[k] = 0;  // PerturbedSines refuses an a that is not finite
             } else {
                 orbit[k] = X87Sine(in[k]);
                 StoreRounded(orbit[k], out[k]);
             }
         }
-        for (int k = 0; k < 2; ++k)
-            if (!NearbySine(in[k], orbit[k], in[k + 2], out[k + 2])) [[unlikely]]
-                out[k + 2] = PlatformSine(in[k + 2]);
+        if (const int refused = PerturbedSines(in, orbit, out)) [[unlikely]] {
+            for (int k = 0; k < 2; ++k)
+                if (refused >> k & 1)
+                    out[k + 2] = PlatformSine(in[k + 2]);
+        }
     }
 };
-using IterationSines = NearbySines;
 #else
-using IterationSines = OneByOne<PlatformSine>;
+using NearbySines = OneByOne<PlatformSine>;
 #endif
 
 }  // namespace
@@ -182,7 +185,7 @@ std::int32_t ColourIndexReference(float w) { return ColourIndexFromSine<LibraryS
 
 double GeneratorSine(double x) { return PlatformSine(x); }
 
-void GeneratorSines(const double* in, double* out) { IterationSines::Sines(in, out); }
+void GeneratorSines(const double* in, double* out) { NearbySines::Sines(in, out); }
 
 long double MainOrbitStep(long double x0, long double x1, long double x2)
 {
@@ -193,11 +196,16 @@ long double MainOrbitStep(long double x0, long double x1, long double x2)
 // the colour index without it where it is certain.
 void AdvanceAttractor()
 {
-    if (UsingFourSines() && RoundingToNearest()) {
+    const bool nearest = RoundingToNearest();
+    if (UsingFourSines() && nearest) {
         AdvanceAttractorFourSines();
         return;
     }
-    AdvanceAttractorWith<IterationSines, CertifiedColourIndex<PlatformSine>>();
+    if (nearest) {
+        AdvanceAttractorWith<NearbySines, CertifiedColourIndex<PlatformSine>>();
+        return;
+    }
+    AdvanceAttractorWith<OneByOne<PlatformSine>, CertifiedColourIndex<PlatformSine>>();
 }
 
 void AdvanceAttractorReference() { AdvanceAttractorWith<OneByOne<LibrarySine>, ColourIndexFromSine<LibrarySine>>(); }

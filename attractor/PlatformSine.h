@@ -16,6 +16,8 @@
 #include <limits>
 
 #if defined(__MINGW32__) && defined(__i386__)
+#include <emmintrin.h>
+
 constexpr std::uint64_t QuietBit = std::uint64_t{1} << 51;
 constexpr std::uint32_t HighExponent = 0x7FF00000u;
 
@@ -98,38 +100,53 @@ inline double PlatformSine(double x)
 // is the platform's sine. Otherwise (about one sine in fifty: near a double's
 // midpoint, near an octant's end, near a zero of the sine or of the cosine,
 // a not finite or beyond 1024) the caller takes fsin.
-constexpr long double FourOverPi = 1.27323954473516268615L;
 constexpr long double Sixth = 1.0L / 6;
-// Added and taken away, it rounds an extended value below 2^62 to an integer.
-constexpr long double ToInteger = 0x1.8p63L;
+constexpr float Signs[2] = {1.0f, -1.0f};
 
 // x rounded to double and stored, straight from the x87 (a conversion in
 // C++ would take it through an SSE register on its way to memory).
 inline void StoreRounded(long double x, double& out) { asm("fstl %0" : "=m"(out) : "t"(x)); }
 
-inline bool NearbySine(double a, long double sineOfA, double b, double& sine)
+// in[0] and in[1] are the orbit's arguments, out[0] and out[1] their sines
+// (unrounded: orbit[0] and orbit[1]); in[2] and in[3] the perturbed ones.
+// Stores out[2] and out[3] and returns the lanes it could not certify, as
+// bits, which the caller takes by fsin.
+inline int PerturbedSines(const double* in, const long double* orbit, double* out)
 {
-    // From a alone, which comes sooner than b: where a lies in its octant
-    // and in the sine's period, and the cosine.
-    const long double t = a * FourOverPi;
-    const long double offset = t - ((t + ToInteger) - ToInteger);
-    const long double turns = t * 0.125L - ((t * 0.125L + ToInteger) - ToInteger);
-    long double cosine = std::sqrt((1 - sineOfA) * (1 + sineOfA));
+    // What asks only for a and its sine, both lanes at once in double
+    // precision (a * 4/pi is then within 2^-41 of its value for |a| <= 1024,
+    // well inside the margin of 2^-36 and the quarter turns' 2^-12):
+    // where a lies in its octant and in the sine's period, and whether the
+    // cosine is at least 2^-10 (|sin| <= 1 - 2^-19 makes 1 - sin^2 >= 2^-20).
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const auto abs = [&](__m128d x) { return _mm_and_pd(x, magnitude); };
+    const __m128d toInteger = _mm_set1_pd(0x1.8p52);
+    const auto fraction = [&](__m128d x) { return _mm_sub_pd(x, _mm_sub_pd(_mm_add_pd(x, toInteger), toInteger)); };
+    const __m128d a = _mm_loadu_pd(in);
+    const __m128d t = _mm_mul_pd(a, _mm_set1_pd(1.2732395447351628));
+    const __m128d distance = abs(_mm_sub_pd(_mm_loadu_pd(in + 2), a));
+    const __m128d certain = _mm_and_pd(
+        _mm_and_pd(_mm_cmple_pd(abs(a), _mm_set1_pd(1024)), _mm_cmple_pd(distance, _mm_set1_pd(0x1p-17))),
+        _mm_and_pd(_mm_cmpgt_pd(abs(fraction(t)), _mm_add_pd(_mm_add_pd(distance, distance), _mm_set1_pd(0x1p-36))),
+                   _mm_cmple_pd(abs(_mm_loadu_pd(out)), _mm_set1_pd(1 - 0x1p-19))));
     // The cosine is negative from a quarter to three quarters of a turn.
-    if (std::fabs(turns) > 0.25L)
-        cosine = -cosine;
-    // From b: the value, stored before it is certified.
-    const long double d = static_cast<long double>(b) - a;
-    const long double dd = d * d;
-    const long double value = sineOfA + (cosine * d - (sineOfA * dd * 0.5L + cosine * dd * d * Sixth));
-    StoreRounded(value, sine);
-    const long double distance = std::fabs(d);
-    const long double size = std::fabs(value);
-    const long double bound = 0x1p-60L * size + 0x1p-51L * distance + 0x1p-70L;
-    // One test of all (NaNs and infinities fail each comparison).
-    return (std::fabs(static_cast<long double>(a)) <= 1024) & (distance <= 0x1p-17L) &
-           (std::fabs(offset) > distance * 2 + 0x1p-40L) & (std::fabs(cosine) >= 0x1p-10L) & (size >= 0x1p-30L) &
-           (static_cast<double>(value - bound) == static_cast<double>(value + bound));
+    const int negative = _mm_movemask_pd(_mm_cmpgt_pd(abs(fraction(_mm_mul_pd(t, _mm_set1_pd(0.125)))), _mm_set1_pd(0.25)));
+    int refused = 3 & ~_mm_movemask_pd(certain);
+    for (int k = 0; k < 2; ++k) {
+        if (refused >> k & 1)
+            continue;
+        const long double sine = orbit[k];
+        const long double cosine = std::sqrt((1 - sine) * (1 + sine)) * Signs[negative >> k & 1];
+        const long double d = static_cast<long double>(in[k + 2]) - in[k];
+        const long double dd = d * d;
+        const long double value = sine + (cosine * d - (sine * dd * 0.5L + cosine * dd * d * Sixth));
+        StoreRounded(value, out[k + 2]);
+        const long double size = std::fabs(value);
+        const long double bound = 0x1p-60L * size + 0x1p-51L * std::fabs(d) + 0x1p-70L;
+        if (!((size >= 0x1p-30L) & (static_cast<double>(value - bound) == static_cast<double>(value + bound))))
+            refused |= 1 << k;
+    }
+    return refused;
 }
 #else
 inline double PlatformSine(double x) { return std::sin(x); }
