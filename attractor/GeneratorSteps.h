@@ -60,8 +60,9 @@ std::int32_t ColourIndexFromSine(float w)
 // The same index without the sine where it is certain. For |w| <= 0.5 + 1e-6
 // and x = double(w) * double(pi), the odd Taylor polynomial P of
 // 128 sin(x) + 128 to the x^13 term differs from T = 128 sin(pi w) + 128 by
-// at most 128 (|x|^15 / 15! + 1e-15) < 9e-8: the truncation at x^15 for
-// |x| < 1.571, and the roundings of x, of the evaluation and of pi. The
+// at most 128 (|x|^15 / 15! + 1e-14) < 9e-8: the truncation at x^15 for
+// |x| < 1.571, and the roundings of x, of pi and of the evaluation (about
+// twelve, of values below 2: under 3e-15). The
 // rule's value c, from the platform's sine (within an ulp or two of sin)
 // of an argument within an ulp of pi w, differs from T by less than 1e-13.
 // So |c - P| < 1e-7: where P lies farther than 1e-6 from every integer, c
@@ -82,11 +83,16 @@ template <double (*SineOf)(double)>
     if (wide >= -PolynomialRange && wide <= PolynomialRange) {
         const double x = wide * 3.141592653589793;
         const double x2 = x * x;
+        // In pairs of terms (Estrin's scheme), a shorter chain of steps.
+        const double x4 = x2 * x2;
         const double series =
-            x * (1 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040 + x2 * (1.0 / 362880 +
-                 x2 * (-1.0 / 39916800 + x2 * (1.0 / 6227020800)))))));
+            x * ((1 + x2 * (-1.0 / 6)) + x4 * ((1.0 / 120 + x2 * (-1.0 / 5040)) +
+                 x4 * ((1.0 / 362880 + x2 * (-1.0 / 39916800)) + x4 * (1.0 / 6227020800))));
         const double value = 128 * series + 128;
-        const double fraction = value - std::floor(value);
+        // Its fraction by truncation, cheaper than floor where the processor
+        // has no rounding instruction: value lies in [0, 257) but for a
+        // rounding below 0, where either fraction fails the test below.
+        const double fraction = value - static_cast<double>(static_cast<std::int32_t>(value));
         if (fraction > CertainDistance && fraction < 1 - CertainDistance)
             return static_cast<std::int32_t>(value);
     }
