@@ -97,7 +97,7 @@ inline double PlatformSine(double x)
 //   B = 2^-60 |v| + 2^-51 |d| + 2^-70
 // of v, with room to spare (2^-70 covers E and the absolute roundings).
 // If v - B and v + B round to the same double, so does fsin(b): that double
-// is the platform's sine. Otherwise (about one sine in fifty: near a double's
+// is the platform's sine. Otherwise (about one sine in seventy: near a double's
 // midpoint, near an octant's end, near a zero of the sine or of the cosine,
 // a not finite or beyond 1024) the caller takes fsin.
 constexpr long double Sixth = 1.0L / 6;
@@ -132,6 +132,9 @@ inline int PerturbedSines(const double* in, const long double* orbit, double* ou
     // The cosine is negative from a quarter to three quarters of a turn.
     const int negative = _mm_movemask_pd(_mm_cmpgt_pd(abs(fraction(_mm_mul_pd(t, _mm_set1_pd(0.125)))), _mm_set1_pd(0.25)));
     int refused = 3 & ~_mm_movemask_pd(certain);
+    // The part of the bound that asks only for d (in double: ample here).
+    double margin[2];
+    _mm_storeu_pd(margin, _mm_add_pd(_mm_mul_pd(distance, _mm_set1_pd(0x1p-51)), _mm_set1_pd(0x1p-70)));
     for (int k = 0; k < 2; ++k) {
         if (refused >> k & 1)
             continue;
@@ -141,9 +144,9 @@ inline int PerturbedSines(const double* in, const long double* orbit, double* ou
         const long double dd = d * d;
         const long double value = sine + (cosine * d - (sine * dd * 0.5L + cosine * dd * d * Sixth));
         StoreRounded(value, out[k + 2]);
-        const long double size = std::fabs(value);
-        const long double bound = 0x1p-60L * size + 0x1p-51L * std::fabs(d) + 0x1p-70L;
-        if (!((size >= 0x1p-30L) & (static_cast<double>(value - bound) == static_cast<double>(value + bound))))
+        // Near 0 the bound exceeds the doubles' spacing, and this refuses.
+        const long double bound = 0x1p-60L * std::fabs(value) + margin[k];
+        if (static_cast<double>(value - bound) != static_cast<double>(value + bound))
             refused |= 1 << k;
     }
     return refused;
