@@ -25,6 +25,19 @@ using GeneratorTest = CoreTest;
 
 std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
+// Four sines at a time, against the library's one by one.
+void ExpectLibrarySines(void (*sines)(const double*, double*), const std::vector<double>& arguments)
+{
+    for (std::size_t k = 0; k + 4 <= arguments.size(); k += 4) {
+        double four[4];
+        sines(&arguments[k], four);
+        for (int lane = 0; lane < 4; ++lane) {
+            const double x = arguments[k + lane];
+            ASSERT_EQ(Bits(four[lane]), Bits(std::sin(x))) << std::hexfloat << x << " in lane " << lane;
+        }
+    }
+}
+
 TEST_F(GeneratorTest, SineHasTheLibrarysBits)
 {
     constexpr double Infinity = std::numeric_limits<double>::infinity();
@@ -73,14 +86,7 @@ TEST_F(GeneratorTest, SinesNearTheOrbitsHaveTheLibrarysBits)
         arguments.insert(arguments.end(), {odd, 1.0, odd, 1.0 + 1e-7});
         arguments.insert(arguments.end(), {1.0, odd, 1.0 + 1e-7, odd});
     }
-    for (std::size_t k = 0; k < arguments.size(); k += 4) {
-        double sines[4];
-        GeneratorSines(&arguments[k], sines);
-        for (int lane = 0; lane < 4; ++lane) {
-            const double x = arguments[k + lane];
-            ASSERT_EQ(Bits(sines[lane]), Bits(std::sin(x))) << std::hexfloat << x << " in lane " << lane;
-        }
-    }
+    ExpectLibrarySines(GeneratorSines, arguments);
 }
 
 TEST_F(GeneratorTest, FourSinesHaveTheLibrarysBits)
@@ -121,14 +127,7 @@ TEST_F(GeneratorTest, FourSinesHaveTheLibrarysBits)
     std::shuffle(arguments.begin(), arguments.end(), random);
     while (arguments.size() % 4 != 0)
         arguments.push_back(1.0);
-    for (std::size_t k = 0; k < arguments.size(); k += 4) {
-        double sines[4];
-        FourSinesFma(&arguments[k], sines);
-        for (int lane = 0; lane < 4; ++lane) {
-            const double x = arguments[k + lane];
-            ASSERT_EQ(Bits(sines[lane]), Bits(std::sin(x))) << std::hexfloat << x << " in lane " << lane;
-        }
-    }
+    ExpectLibrarySines(FourSinesFma, arguments);
 }
 
 TEST_F(GeneratorTest, ColourIndexIsTheRulesNearEveryStepAndBeyond)
