@@ -75,22 +75,24 @@ inline double PlatformSine(double x)
 // The platform's sine of b from F = fsin(a) (unrounded) of a nearby a, with
 // no fsin of its own, where that is certain: the perturbed orbit's
 // arguments lie within about 2e-6 of the orbit's, so its two sines follow
-// from the orbit's, and the generator runs half the fsins (each costs as
-// much as the rest of an iteration's arithmetic).
+// from the orbit's, and the generator runs half the fsins (each takes
+// about 100 cycles, and the processor runs them one after another).
 //
-// The argument rests on the x87's documented accuracy: fsin(x) is sin(r)
-// within an ulp (of extended precision), r being x less the multiple of
-// pi/4 of its octant, reduced with the processor's own pi (exact to 66 bits
-// or more). Taken here as two ulps, 2^-62 |sin r|. Where a and b lie in one
-// octant, well away from its ends (the distance checked is 2^-40 in units
-// of pi/4, against errors below 2^-50 in t and the two pis' difference),
-// both use the same multiple and r(b) - r(a) = b - a = d exactly in
-// extended, so with S = sin r(a), C = cos r(a):
+// The argument rests on the x87's documented accuracy: fsin reduces x by
+// the multiple k P/4 of its octant, with the processor's own pi P (exact
+// to 66 bits or more), so that fsin(x) is sin r(x), r(x) = x + k (pi - P)/4,
+// within an ulp of extended precision; taken here as two, 2^-62 |sin r|.
+// Where a and b lie in one octant, well away from its ends (the distance
+// checked is 2^-36 in units of pi/4, against errors below 2^-41 in
+// t = 4a/pi, computed in double precision, and below 2^-55 from P), both
+// have the same k and r(b) - r(a) = b - a = d, exact in extended, so with
+// S = sin r(a), C = cos r(a):
 //   sin r(b) = S cos d + C sin d = S + C d - S d^2/2 - C d^3/6 + E,
 // |E| < d^4 / 24 < 2^-72 for |d| <= 2^-17, which the check asks.
 // F stands for S (error 2^-62 |F|); C is +-sqrt((1 - F)(1 + F)), its sign
 // from where a lies in the sine's period (certain for |C| >= 2^-10, which is
-// asked: the position is known within 2^-50), within 2^-62 F^2/|C| + 2^-62 of cos r
+// asked: the position is known within 2^-44 of a turn), within
+// 2^-62 F^2/|C| + 2^-62 of cos r
 // (the error of F over |C|, and three roundings), which for |C| >= 2^-10
 // is at most 2^-51, and it multiplies d. With the value v computed in
 // extended (rounding within 2^-63 |v| + 2^-80), fsin(b) lies within
