@@ -85,6 +85,7 @@ TEST_F(GeneratorTest, SinesNearTheOrbitsHaveTheLibrarysBits)
                              std::bit_cast<double>(0x7FF0000000000001ull)}) {
         arguments.insert(arguments.end(), {odd, 1.0, odd, 1.0 + 1e-7});
         arguments.insert(arguments.end(), {1.0, odd, 1.0 + 1e-7, odd});
+        arguments.insert(arguments.end(), {1.0, 2.0, odd, odd});
     }
     ExpectLibrarySines(GeneratorSines, arguments);
 }
