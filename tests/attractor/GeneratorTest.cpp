@@ -1,6 +1,7 @@
 // The fast generator against the straightforward one, bit for bit: its sine
-// against the library's (under Wine this is the inline x87 replica), its
-// four sines at once against the library's, its colour index against the
+// against the library's (under Wine this is the inline x87 replica), an
+// iteration's sines against the library's (under Wine the perturbed ones
+// follow from the orbit's), its four sines at once, its colour index against the
 // rule's, and whole frames of iterations, with the sines one by one and four
 // at once, from the first frames of an attractor and across rejections at
 // the first, a middle and the last iteration of a frame.
