@@ -193,19 +193,16 @@ long double MainOrbitStep(long double x0, long double x1, long double x2)
 }
 
 // The sine inline where the platform's can be (see PlatformSine.h), and
-// the colour index without it where it is certain.
+// the colour index without it where it is certain. Both faster ways to the
+// sines hold under rounding to nearest only, which is read once a frame.
 void AdvanceAttractor()
 {
-    const bool nearest = RoundingToNearest();
-    if (UsingFourSines() && nearest) {
+    if (!RoundingToNearest())
+        AdvanceAttractorWith<OneByOne<PlatformSine>, CertifiedColourIndex<PlatformSine>>();
+    else if (UsingFourSines())
         AdvanceAttractorFourSines();
-        return;
-    }
-    if (nearest) {
+    else
         AdvanceAttractorWith<NearbySines, CertifiedColourIndex<PlatformSine>>();
-        return;
-    }
-    AdvanceAttractorWith<OneByOne<PlatformSine>, CertifiedColourIndex<PlatformSine>>();
 }
 
 void AdvanceAttractorReference() { AdvanceAttractorWith<OneByOne<LibrarySine>, ColourIndexFromSine<LibrarySine>>(); }

@@ -121,18 +121,18 @@ inline int PerturbedSines(const double* in, const long double* orbit, double* ou
     // where a lies in its octant and in the sine's period, and whether the
     // cosine is at least 2^-10 (|sin| <= 1 - 2^-19 makes 1 - sin^2 >= 2^-20).
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    const auto abs = [&](__m128d x) { return _mm_and_pd(x, magnitude); };
+    const auto magnitudeOf = [&](__m128d x) { return _mm_and_pd(x, magnitude); };
     const __m128d toInteger = _mm_set1_pd(0x1.8p52);
     const auto fraction = [&](__m128d x) { return _mm_sub_pd(x, _mm_sub_pd(_mm_add_pd(x, toInteger), toInteger)); };
     const __m128d a = _mm_loadu_pd(in);
     const __m128d t = _mm_mul_pd(a, _mm_set1_pd(1.2732395447351628));
-    const __m128d distance = abs(_mm_sub_pd(_mm_loadu_pd(in + 2), a));
+    const __m128d distance = magnitudeOf(_mm_sub_pd(_mm_loadu_pd(in + 2), a));
     const __m128d certain = _mm_and_pd(
-        _mm_and_pd(_mm_cmple_pd(abs(a), _mm_set1_pd(1024)), _mm_cmple_pd(distance, _mm_set1_pd(0x1p-17))),
-        _mm_and_pd(_mm_cmpgt_pd(abs(fraction(t)), _mm_add_pd(_mm_add_pd(distance, distance), _mm_set1_pd(0x1p-36))),
-                   _mm_cmple_pd(abs(_mm_loadu_pd(out)), _mm_set1_pd(1 - 0x1p-19))));
+        _mm_and_pd(_mm_cmple_pd(magnitudeOf(a), _mm_set1_pd(1024)), _mm_cmple_pd(distance, _mm_set1_pd(0x1p-17))),
+        _mm_and_pd(_mm_cmpgt_pd(magnitudeOf(fraction(t)), _mm_add_pd(_mm_add_pd(distance, distance), _mm_set1_pd(0x1p-36))),
+                   _mm_cmple_pd(magnitudeOf(_mm_loadu_pd(out)), _mm_set1_pd(1 - 0x1p-19))));
     // The cosine is negative from a quarter to three quarters of a turn.
-    const int negative = _mm_movemask_pd(_mm_cmpgt_pd(abs(fraction(_mm_mul_pd(t, _mm_set1_pd(0.125)))), _mm_set1_pd(0.25)));
+    const int negative = _mm_movemask_pd(_mm_cmpgt_pd(magnitudeOf(fraction(_mm_mul_pd(t, _mm_set1_pd(0.125)))), _mm_set1_pd(0.25)));
     int refused = 3 & ~_mm_movemask_pd(certain);
     // The part of the bound that asks only for d (in double: ample here).
     double margin[2];
