@@ -94,6 +94,9 @@ bool ProcessorHasFourSines()
 bool ProcessorHasFourSines() { return false; }
 #endif
 
+// The frame's colour indices after its iterations, one by one.
+using CertifiedColours = ColoursAfterIterations<CertifiedColourIndices<PlatformSine>>;
+
 struct FourSinesState {
     bool probed, available, chosen, fourAtOnce;
 };
@@ -145,7 +148,11 @@ using NearbySines = OneByOne<PlatformSine>;
 // Never chosen here (the build has no FMA form); the library's sines, one
 // by one, stand in.
 void FourSinesFma(const double* in, double* out) { OneByOne<PlatformSine>::Sines(in, out); }
-void AdvanceAttractorFourSines() { AdvanceAttractorWith<OneByOne<PlatformSine>, CertifiedColourIndex<PlatformSine>>(); }
+void AdvanceAttractorFourSines() { AdvanceAttractorWith<OneByOne<PlatformSine>, CertifiedColours>(); }
+void FourColourIndices(const float* samples, std::int32_t* indices, int count)
+{
+    CertifiedColourIndices<PlatformSine>(samples, indices, count);
+}
 #endif
 
 bool FourSinesAvailable()
@@ -177,9 +184,17 @@ void UpdateCredit(long double q) { UpdateCreditOf(attractor, q); }
 
 void StepOrbit() { StepOrbitWith<OneByOne<LibrarySine>>(attractor); }
 
-void RecordSample() { RecordSampleWith<ColourIndexFromSine<LibrarySine>>(attractor); }
+void RecordSample() { RecordSampleWith<ColourEachSample<ColourIndexFromSine<LibrarySine>>>(attractor); }
 
 std::int32_t ColourIndex(float w) { return CertifiedColourIndex<PlatformSine>(w); }
+
+void ColourIndices(const float* samples, std::int32_t* indices, int count)
+{
+    if (RoundingToNearest() && UsingFourSines())
+        FourColourIndices(samples, indices, count);
+    else
+        CertifiedColourIndices<PlatformSine>(samples, indices, count);
+}
 
 std::int32_t ColourIndexReference(float w) { return ColourIndexFromSine<LibrarySine>(w); }
 
@@ -198,11 +213,14 @@ long double MainOrbitStep(long double x0, long double x1, long double x2)
 void AdvanceAttractor()
 {
     if (!RoundingToNearest())
-        AdvanceAttractorWith<OneByOne<PlatformSine>, CertifiedColourIndex<PlatformSine>>();
+        AdvanceAttractorWith<OneByOne<PlatformSine>, CertifiedColours>();
     else if (UsingFourSines())
         AdvanceAttractorFourSines();
     else
-        AdvanceAttractorWith<NearbySines, CertifiedColourIndex<PlatformSine>>();
+        AdvanceAttractorWith<NearbySines, CertifiedColours>();
 }
 
-void AdvanceAttractorReference() { AdvanceAttractorWith<OneByOne<LibrarySine>, ColourIndexFromSine<LibrarySine>>(); }
+void AdvanceAttractorReference()
+{
+    AdvanceAttractorWith<OneByOne<LibrarySine>, ColourEachSample<ColourIndexFromSine<LibrarySine>>>();
+}

@@ -60,10 +60,13 @@ std::uint64_t ReadTimeStampCounter();
 // For the tests: the sine AdvanceAttractor calls; the four sines of an
 // iteration as it takes them where it does not take them four at once (the
 // orbit's two, then the perturbed orbit's two, each near the orbit's); and
-// the colour index of a sample w as it computes it and as the rule reads.
+// the colour index of a sample w as it computes it one by one, of count
+// samples as it computes them after a frame's iterations, and as the rule
+// reads.
 double GeneratorSine(double x);
 void GeneratorSines(const double* in, double* out);
 std::int32_t ColourIndex(float w);
+void ColourIndices(const float* samples, std::int32_t* indices, int count);
 std::int32_t ColourIndexReference(float w);
 
 // The newest coordinate after (x0, x1, x2) on the current parameters' main

@@ -2,11 +2,16 @@
 // library's bits.
 #pragma once
 
+#include <cstdint>
+
 // Four platform sines: out[k] = sin(in[k]), bit for bit glibc's on
 // processors with FMA and AVX2 under rounding to nearest, which both need;
 // and a frame's iterations of AdvanceAttractor with them.
 void FourSinesFma(const double* in, double* out);
 void AdvanceAttractorFourSines();
+// The certified colour indices of count samples, four at a time, as that
+// generator computes them.
+void FourColourIndices(const float* samples, std::int32_t* indices, int count);
 
 // Whether the fast generator takes its four sines at once: by default
 // where the processor has FMA and AVX2 (glibc's own condition for the form

@@ -158,7 +158,38 @@ template <class FourSines>
     RenormaliseDisplacement(a, y1 - a.x0, y2 - a.x1, m - a.x2);
 }
 
+// Where a sample's colour index comes from: with the sample, as the rule
+// reads it; or, for a whole frame's samples at once, after its iterations.
+// The index is a function of the sample alone, so both give the same ring,
+// and out of the loop its work no longer crowds the iteration's chain of
+// extended steps (which the processor then overlaps better).
 template <std::int32_t (*ColourIndexOf)(float)>
+struct ColourEachSample {
+    static void OfSample(int index, float w) { sampleRing.colourIndices[index] = ColourIndexOf(w); }
+    static void OfFrame(int, int) {}
+};
+
+template <void (*ColourIndicesOf)(const float* samples, std::int32_t* indices, int count)>
+struct ColoursAfterIterations {
+    static void OfSample(int, float) {}
+    // The count samples written from first on, which may wrap.
+    static void OfFrame(int first, int count)
+    {
+        const int untilEnd = count < RingSize - first ? count : RingSize - first;
+        ColourIndicesOf(sampleRing.samples + first, sampleRing.colourIndices + first, untilEnd);
+        ColourIndicesOf(sampleRing.samples, sampleRing.colourIndices, count - untilEnd);
+    }
+};
+
+// The certified colour indices of count samples, one by one.
+template <double (*SineOf)(double)>
+void CertifiedColourIndices(const float* samples, std::int32_t* indices, int count)
+{
+    for (int k = 0; k < count; ++k)
+        indices[k] = CertifiedColourIndex<SineOf>(samples[k]);
+}
+
+template <class Colours>
 [[gnu::always_inline]] inline void RecordSampleWith(AttractorState& a)
 {
     SampleRing& ring = sampleRing;
@@ -173,16 +204,20 @@ template <std::int32_t (*ColourIndexOf)(float)>
     }
     const float w = static_cast<float>(((v - a.sampleMin) * a.sampleScale) - 0.5L);
     ring.samples[ring.writeIndex] = w;
-    ring.colourIndices[ring.writeIndex] = ColourIndexOf(w);
+    Colours::OfSample(ring.writeIndex, w);
     ring.writeIndex = (ring.writeIndex + 1) & (RingSize - 1);
 }
 
 // The frame's iterations on a copy of the state, which the compiler can
 // keep in registers where the global would be read and written each step.
-template <class FourSines, std::int32_t (*ColourIndexOf)(float)>
+// A reset leaves the ring as it is, so a frame's samples lie one after
+// another from where its first one went.
+template <class FourSines, class Colours>
 void AdvanceAttractorWith()
 {
     AttractorState a = attractor;
+    const int first = sampleRing.writeIndex;
+    int recorded = 0;
     for (int i = 0; i < IterationsPerFrame; ++i) {
         if (a.resetPending != 0) {
             attractor = a;
@@ -190,10 +225,13 @@ void AdvanceAttractorWith()
             a = attractor;
         }
         StepOrbitWith<FourSines>(a);
-        if (a.age >= 0)
-            RecordSampleWith<ColourIndexOf>(a);
+        if (a.age >= 0) {
+            RecordSampleWith<Colours>(a);
+            ++recorded;
+        }
     }
     attractor = a;
+    Colours::OfFrame(first, recorded);
 }
 
 }  // namespace

@@ -15,8 +15,49 @@ struct AllFour {
     static void Sines(const double* in, double* out) { FourLibrarySines(in, out); }
 };
 
+// CertifiedColourIndex four samples at a time, step for step (so each lane
+// gives the scalar form's value and verdict), and that form for the lanes
+// it leaves and the last few samples.
+void FourCertifiedColourIndices(const float* samples, std::int32_t* indices, int count)
+{
+    const auto splat = [](double x) { return _mm256_set1_pd(x); };
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const V wide = _mm256_cvtps_pd(_mm_loadu_ps(samples + k));
+        // Ordered comparisons: a lane that is not a number is not in range.
+        const V inRange = _mm256_and_pd(_mm256_cmp_pd(wide, splat(-PolynomialRange), _CMP_GE_OQ),
+                                        _mm256_cmp_pd(wide, splat(PolynomialRange), _CMP_LE_OQ));
+        const V x = _mm256_mul_pd(wide, splat(3.141592653589793));
+        const V x2 = _mm256_mul_pd(x, x);
+        const V x4 = _mm256_mul_pd(x2, x2);
+        const auto pair = [&](double even, double odd) {
+            return _mm256_add_pd(splat(even), _mm256_mul_pd(x2, splat(odd)));
+        };
+        const V tail = _mm256_add_pd(pair(1.0 / 362880, -1.0 / 39916800), _mm256_mul_pd(x4, splat(1.0 / 6227020800)));
+        const V middle = _mm256_add_pd(pair(1.0 / 120, -1.0 / 5040), _mm256_mul_pd(x4, tail));
+        const V series = _mm256_mul_pd(x, _mm256_add_pd(pair(1, -1.0 / 6), _mm256_mul_pd(x4, middle)));
+        const V value = _mm256_add_pd(_mm256_mul_pd(splat(128), series), splat(128));
+        const __m128i whole = _mm256_cvttpd_epi32(value);
+        const V fraction = _mm256_sub_pd(value, _mm256_cvtepi32_pd(whole));
+        const V certain = _mm256_and_pd(inRange, _mm256_and_pd(_mm256_cmp_pd(fraction, splat(CertainDistance), _CMP_GT_OQ),
+                                                               _mm256_cmp_pd(fraction, splat(1 - CertainDistance), _CMP_LT_OQ)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + k), whole);
+        if (const int left = 15 & ~_mm256_movemask_pd(certain)) [[unlikely]] {
+            for (int lane = 0; lane < 4; ++lane)
+                if (left >> lane & 1)
+                    indices[k + lane] = ColourIndexFromSine<PlatformSine>(samples[k + lane]);
+        }
+    }
+    CertifiedColourIndices<PlatformSine>(samples + k, indices + k, count - k);
+}
+
 }  // namespace
 
-void AdvanceAttractorFourSines() { AdvanceAttractorWith<AllFour, CertifiedColourIndex<PlatformSine>>(); }
+void AdvanceAttractorFourSines() { AdvanceAttractorWith<AllFour, ColoursAfterIterations<FourCertifiedColourIndices>>(); }
+
+void FourColourIndices(const float* samples, std::int32_t* indices, int count)
+{
+    FourCertifiedColourIndices(samples, indices, count);
+}
 
 void FourSinesFma(const double* in, double* out) { FourLibrarySines(in, out); }

@@ -153,6 +153,22 @@ TEST_F(GeneratorTest, ColourIndexIsTheRulesNearEveryStepAndBeyond)
         samples.push_back(usual(random));
     for (const float w : samples)
         ASSERT_EQ(ColourIndex(w), ColourIndexReference(w)) << std::hexfloat << w;
+    // The same samples a frame's worth at a time, as the generator takes
+    // them after its iterations (four at once where it can), and again one
+    // place on, so that each falls in another lane and the counts leave
+    // tails of every length.
+    for (const bool fourAtOnce : {false, true}) {
+        if (!ChooseFourSines(fourAtOnce))
+            continue;
+        for (const std::size_t offset : {0, 1, 2, 3}) {
+            const auto count = static_cast<int>(samples.size() - offset);
+            std::vector<std::int32_t> indices(samples.size() - offset, -1);
+            ColourIndices(samples.data() + offset, indices.data(), count);
+            for (int k = 0; k < count; ++k)
+                ASSERT_EQ(indices[k], ColourIndexReference(samples[offset + k]))
+                    << std::hexfloat << samples[offset + k] << (fourAtOnce ? " four at once" : " one by one");
+        }
+    }
 }
 
 bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
@@ -223,6 +239,21 @@ TEST_P(GeneratorFrameTest, FramesMatchFromStartAcrossLivesAndRejections)
     }
 }
 
+TEST_P(GeneratorFrameTest, FramesMatchWhereTheirSamplesWrapTheRing)
+{
+    // A recording attractor whose frame's samples run past the ring's end
+    // (the rejections below wrap it too).
+    counterSequence = {true, 0x12345678, 1000003};
+    for (int frame = 0; frame < 200 && attractor.age < 8 && !HasFailure(); ++frame)
+        ExpectSameFrame("before");
+    ASSERT_GE(attractor.age, 8) << "no attractor lived so long";
+    for (const int left : {1, 1000, IterationsPerFrame - 1}) {
+        sampleRing.writeIndex = RingSize - left;
+        ExpectSameFrame("past the end");
+        EXPECT_EQ(sampleRing.writeIndex, IterationsPerFrame - left);
+    }
+}
+
 #if defined(__i386__) || defined(__x86_64__)
 TEST_P(GeneratorFrameTest, FramesMatchUnderAnotherRounding)
 {
@@ -270,13 +301,15 @@ TEST_P(GeneratorFrameTest, FramesMatchWhenTheRejectionFallsOnAnyIteration)
     --t;
     ASSERT_GT(rejecting, IterationsPerFrame) << "no such candidate";
     // Stepped to just before, so that its rejection falls on the frame's
-    // first, a middle or its last iteration, while recording and while not.
+    // first, a middle or its last iteration, while recording and while not;
+    // the samples recorded before it run past the ring's end.
     for (const int target : {0, 1536, IterationsPerFrame - 1})
         for (const int age : {-2, 7}) {
             ResetFromCounter(t);
             for (int i = 0; i < rejecting - target; ++i)
                 StepOrbit();
             attractor.age = age;
+            sampleRing.writeIndex = RingSize - 1000;
             ExpectSameFrame(target == 0 ? "rejected at the first iteration"
                             : target == 1536 ? "rejected in the middle"
                                              : "rejected at the last iteration");
