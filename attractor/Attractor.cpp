@@ -94,8 +94,8 @@ bool ProcessorHasFourSines()
 bool ProcessorHasFourSines() { return false; }
 #endif
 
-// The frame's colour indices after its iterations, one by one.
-using CertifiedColours = ColoursAfterIterations<CertifiedColourIndices<PlatformSine>>;
+// The frame's samples after its iterations, their indices one by one.
+using RecordCertified = RecordAfterIterations<CertifiedColourIndices<PlatformSine>>;
 
 struct FourSinesState {
     bool probed, available, chosen, fourAtOnce;
@@ -148,7 +148,7 @@ using NearbySines = OneByOne<PlatformSine>;
 // Never chosen here (the build has no FMA form); the library's sines, one
 // by one, stand in.
 void FourSinesFma(const double* in, double* out) { OneByOne<PlatformSine>::Sines(in, out); }
-void AdvanceAttractorFourSines() { AdvanceAttractorWith<OneByOne<PlatformSine>, CertifiedColours>(); }
+void AdvanceAttractorFourSines() { AdvanceAttractorWith<OneByOne<PlatformSine>, RecordCertified>(); }
 void FourColourIndices(const float* samples, std::int32_t* indices, int count)
 {
     CertifiedColourIndices<PlatformSine>(samples, indices, count);
@@ -184,7 +184,7 @@ void UpdateCredit(long double q) { UpdateCreditOf(attractor, q); }
 
 void StepOrbit() { StepOrbitWith<OneByOne<LibrarySine>>(attractor); }
 
-void RecordSample() { RecordSampleWith<ColourEachSample<ColourIndexFromSine<LibrarySine>>>(attractor); }
+void RecordSample() { RecordSampleWith<ColourIndexFromSine<LibrarySine>>(attractor); }
 
 std::int32_t ColourIndex(float w) { return CertifiedColourIndex<PlatformSine>(w); }
 
@@ -213,14 +213,14 @@ long double MainOrbitStep(long double x0, long double x1, long double x2)
 void AdvanceAttractor()
 {
     if (!RoundingToNearest())
-        AdvanceAttractorWith<OneByOne<PlatformSine>, CertifiedColours>();
+        AdvanceAttractorWith<OneByOne<PlatformSine>, RecordCertified>();
     else if (UsingFourSines())
         AdvanceAttractorFourSines();
     else
-        AdvanceAttractorWith<NearbySines, CertifiedColours>();
+        AdvanceAttractorWith<NearbySines, RecordCertified>();
 }
 
 void AdvanceAttractorReference()
 {
-    AdvanceAttractorWith<OneByOne<LibrarySine>, ColourEachSample<ColourIndexFromSine<LibrarySine>>>();
+    AdvanceAttractorWith<OneByOne<LibrarySine>, RecordEachIteration<ColourIndexFromSine<LibrarySine>>>();
 }

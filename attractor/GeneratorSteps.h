@@ -158,26 +158,73 @@ template <class FourSines>
     RenormaliseDisplacement(a, y1 - a.x0, y2 - a.x1, m - a.x2);
 }
 
-// Where a sample's colour index comes from: with the sample, as the rule
-// reads it; or, for a whole frame's samples at once, after its iterations.
-// The index is a function of the sample alone, so both give the same ring,
-// and out of the loop its work no longer crowds the iteration's chain of
-// extended steps (which the processor then overlaps better).
+// The sample of the newest coordinate v, scaled to the bounds of the
+// attractor's samples so far, which it first widens to take v.
+[[gnu::always_inline]] inline float ScaledSample(AttractorState& a, long double v)
+{
+    if (v < a.sampleMin) {
+        a.sampleMin = static_cast<float>(v);
+        a.sampleScale = static_cast<float>(1.0L / (static_cast<long double>(a.sampleMax) - a.sampleMin));
+    }
+    if (v > a.sampleMax) {
+        a.sampleMax = static_cast<float>(v);
+        a.sampleScale = static_cast<float>(1.0L / (static_cast<long double>(a.sampleMax) - a.sampleMin));
+    }
+    return static_cast<float>(((v - a.sampleMin) * a.sampleScale) - 0.5L);
+}
+
 template <std::int32_t (*ColourIndexOf)(float)>
-struct ColourEachSample {
-    static void OfSample(int index, float w) { sampleRing.colourIndices[index] = ColourIndexOf(w); }
-    static void OfFrame(int, int) {}
+[[gnu::always_inline]] inline void RecordSampleWith(AttractorState& a)
+{
+    SampleRing& ring = sampleRing;
+    const float w = ScaledSample(a, a.x2);
+    ring.samples[ring.writeIndex] = w;
+    ring.colourIndices[ring.writeIndex] = ColourIndexOf(w);
+    ring.writeIndex = (ring.writeIndex + 1) & (RingSize - 1);
+}
+
+// When a frame's samples are recorded: each as its iteration ends, as the
+// rule reads; or all of them after the frame's iterations, from the orbit's
+// coordinates kept as they come. Out of the loop, the scaling and the
+// colour index no longer crowd the iteration's chain of extended steps,
+// which the processor then overlaps better. Both give the same ring and
+// bounds: a reset stops the recording for the rest of the frame (the new
+// attractor's first frames record nothing), so the frame's samples are
+// its first ones, of one attractor, in order, and a reset leaves the ring
+// as it is, so they lie one after another from the write index on.
+template <std::int32_t (*ColourIndexOf)(float)>
+struct RecordEachIteration {
+    static void Record(AttractorState& a, int) { RecordSampleWith<ColourIndexOf>(a); }
+    static void Finish(const AttractorState&, AttractorState&, int, bool) {}
 };
 
+struct FrameOrbit {
+    long double newest[IterationsPerFrame];
+};
+FrameOrbit frameOrbit{};
+
 template <void (*ColourIndicesOf)(const float* samples, std::int32_t* indices, int count)>
-struct ColoursAfterIterations {
-    static void OfSample(int, float) {}
-    // The count samples written from first on, which may wrap.
-    static void OfFrame(int first, int count)
+struct RecordAfterIterations {
+    static void Record(const AttractorState& a, int k) { frameOrbit.newest[k] = a.x2; }
+    // The count samples scaled to the bounds from the frame's start state
+    // on, and their indices; the bounds widened stay the attractor's unless
+    // it was reset during the frame (a reset leaves the scale as it is).
+    static void Finish(const AttractorState& start, AttractorState& a, int count, bool reset)
     {
+        SampleRing& ring = sampleRing;
+        AttractorState bounds = start;
+        const int first = ring.writeIndex;
+        for (int k = 0; k < count; ++k)
+            ring.samples[(first + k) & (RingSize - 1)] = ScaledSample(bounds, frameOrbit.newest[k]);
         const int untilEnd = count < RingSize - first ? count : RingSize - first;
-        ColourIndicesOf(sampleRing.samples + first, sampleRing.colourIndices + first, untilEnd);
-        ColourIndicesOf(sampleRing.samples, sampleRing.colourIndices, count - untilEnd);
+        ColourIndicesOf(ring.samples + first, ring.colourIndices + first, untilEnd);
+        ColourIndicesOf(ring.samples, ring.colourIndices, count - untilEnd);
+        ring.writeIndex = (first + count) & (RingSize - 1);
+        if (!reset) {
+            a.sampleMin = bounds.sampleMin;
+            a.sampleMax = bounds.sampleMax;
+        }
+        a.sampleScale = bounds.sampleScale;
     }
 };
 
@@ -189,49 +236,28 @@ void CertifiedColourIndices(const float* samples, std::int32_t* indices, int cou
         indices[k] = CertifiedColourIndex<SineOf>(samples[k]);
 }
 
-template <class Colours>
-[[gnu::always_inline]] inline void RecordSampleWith(AttractorState& a)
-{
-    SampleRing& ring = sampleRing;
-    const long double v = a.x2;
-    if (v < a.sampleMin) {
-        a.sampleMin = static_cast<float>(v);
-        a.sampleScale = static_cast<float>(1.0L / (static_cast<long double>(a.sampleMax) - a.sampleMin));
-    }
-    if (v > a.sampleMax) {
-        a.sampleMax = static_cast<float>(v);
-        a.sampleScale = static_cast<float>(1.0L / (static_cast<long double>(a.sampleMax) - a.sampleMin));
-    }
-    const float w = static_cast<float>(((v - a.sampleMin) * a.sampleScale) - 0.5L);
-    ring.samples[ring.writeIndex] = w;
-    Colours::OfSample(ring.writeIndex, w);
-    ring.writeIndex = (ring.writeIndex + 1) & (RingSize - 1);
-}
-
 // The frame's iterations on a copy of the state, which the compiler can
 // keep in registers where the global would be read and written each step.
-// A reset leaves the ring as it is, so a frame's samples lie one after
-// another from where its first one went.
-template <class FourSines, class Colours>
+template <class FourSines, class Samples>
 void AdvanceAttractorWith()
 {
     AttractorState a = attractor;
-    const int first = sampleRing.writeIndex;
+    const AttractorState start = a;
     int recorded = 0;
+    bool reset = false;
     for (int i = 0; i < IterationsPerFrame; ++i) {
         if (a.resetPending != 0) {
             attractor = a;
             ResetAttractor();
             a = attractor;
+            reset = true;
         }
         StepOrbitWith<FourSines>(a);
-        if (a.age >= 0) {
-            RecordSampleWith<Colours>(a);
-            ++recorded;
-        }
+        if (a.age >= 0)
+            Samples::Record(a, recorded++);
     }
+    Samples::Finish(start, a, recorded, reset);
     attractor = a;
-    Colours::OfFrame(first, recorded);
 }
 
 }  // namespace

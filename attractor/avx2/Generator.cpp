@@ -53,7 +53,7 @@ void FourCertifiedColourIndices(const float* samples, std::int32_t* indices, int
 
 }  // namespace
 
-void AdvanceAttractorFourSines() { AdvanceAttractorWith<AllFour, ColoursAfterIterations<FourCertifiedColourIndices>>(); }
+void AdvanceAttractorFourSines() { AdvanceAttractorWith<AllFour, RecordAfterIterations<FourCertifiedColourIndices>>(); }
 
 void FourColourIndices(const float* samples, std::int32_t* indices, int count)
 {
