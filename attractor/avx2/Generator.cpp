@@ -39,8 +39,9 @@ void FourCertifiedColourIndices(const float* samples, std::int32_t* indices, int
         const V value = _mm256_add_pd(_mm256_mul_pd(splat(128), series), splat(128));
         const __m128i whole = _mm256_cvttpd_epi32(value);
         const V fraction = _mm256_sub_pd(value, _mm256_cvtepi32_pd(whole));
-        const V certain = _mm256_and_pd(inRange, _mm256_and_pd(_mm256_cmp_pd(fraction, splat(CertainDistance), _CMP_GT_OQ),
-                                                               _mm256_cmp_pd(fraction, splat(1 - CertainDistance), _CMP_LT_OQ)));
+        const V apart = _mm256_and_pd(_mm256_cmp_pd(fraction, splat(CertainDistance), _CMP_GT_OQ),
+                                      _mm256_cmp_pd(fraction, splat(1 - CertainDistance), _CMP_LT_OQ));
+        const V certain = _mm256_and_pd(inRange, apart);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + k), whole);
         if (const int left = 15 & ~_mm256_movemask_pd(certain)) [[unlikely]] {
             for (int lane = 0; lane < 4; ++lane)
