@@ -94,7 +94,7 @@ bool ProcessorHasFourSines()
 bool ProcessorHasFourSines() { return false; }
 #endif
 
-// The frame's samples after its iterations, their indices one by one.
+// Samples recorded a run at a time, their indices one by one.
 using RecordCertified = RecordAfterIterations<CertifiedColourIndices<PlatformSine>>;
 
 struct FourSinesState {

@@ -72,6 +72,11 @@ std::int32_t ColourIndexFromSine(float w)
 // sample that is not finite, the index is computed with the sine.
 constexpr double CertainDistance = 1e-6;
 constexpr double PolynomialRange = 0.5 + 1e-6;
+constexpr double PiDouble = 3.141592653589793;
+// The series' coefficients, 1/1! to 1/13! with alternating signs; both the
+// form below and the one four at a time take them in pairs (Estrin's
+// scheme, a shorter chain of steps).
+constexpr double SineSeries[7] = {1, -1.0 / 6, 1.0 / 120, -1.0 / 5040, 1.0 / 362880, -1.0 / 39916800, 1.0 / 6227020800};
 
 // The steps below are inline in the generator's loop, which has grown past
 // the compiler's own limits for inlining: a call there would cost it its
@@ -81,13 +86,11 @@ template <double (*SineOf)(double)>
 {
     const double wide = static_cast<double>(w);
     if (wide >= -PolynomialRange && wide <= PolynomialRange) {
-        const double x = wide * 3.141592653589793;
+        const double x = wide * PiDouble;
         const double x2 = x * x;
-        // In pairs of terms (Estrin's scheme), a shorter chain of steps.
         const double x4 = x2 * x2;
-        const double series =
-            x * ((1 + x2 * (-1.0 / 6)) + x4 * ((1.0 / 120 + x2 * (-1.0 / 5040)) +
-                 x4 * ((1.0 / 362880 + x2 * (-1.0 / 39916800)) + x4 * (1.0 / 6227020800))));
+        const auto pair = [&](int k) { return SineSeries[k] + x2 * SineSeries[k + 1]; };
+        const double series = x * (pair(0) + x4 * (pair(2) + x4 * (pair(4) + x4 * SineSeries[6])));
         const double value = 128 * series + 128;
         // Its fraction by truncation, cheaper than floor where the processor
         // has no rounding instruction: value lies in [0, 257) but for a
@@ -183,19 +186,18 @@ template <std::int32_t (*ColourIndexOf)(float)>
     ring.writeIndex = (ring.writeIndex + 1) & (RingSize - 1);
 }
 
-// When a frame's samples are recorded: each as its iteration ends, as the
-// rule reads; or all of them after the frame's iterations, from the orbit's
-// coordinates kept as they come. Out of the loop, the scaling and the
-// colour index no longer crowd the iteration's chain of extended steps,
-// which the processor then overlaps better. Both give the same ring and
-// bounds: a reset stops the recording for the rest of the frame (the new
-// attractor's first frames record nothing), so the frame's samples are
-// its first ones, of one attractor, in order, and a reset leaves the ring
-// as it is, so they lie one after another from the write index on.
+// When samples are recorded: each as its iteration ends, as the rule
+// reads; or a run of them at once, from the orbit's coordinates kept as
+// they come, before each reset and after the frame's iterations. Out of
+// the loop, the scaling and the colour index no longer crowd the
+// iteration's chain of extended steps, which the processor then overlaps
+// better. Both give the same ring and bounds: until a run is recorded,
+// nothing but the recording reads or writes the ring and the bounds, and
+// the run is recorded in order, from the write index on.
 template <std::int32_t (*ColourIndexOf)(float)>
 struct RecordEachIteration {
     static void Record(AttractorState& a, int) { RecordSampleWith<ColourIndexOf>(a); }
-    static void Finish(const AttractorState&, AttractorState&, int, bool) {}
+    static void RecordRun(AttractorState&, int) {}
 };
 
 struct FrameOrbit {
@@ -206,25 +208,18 @@ FrameOrbit frameOrbit{};
 template <void (*ColourIndicesOf)(const float* samples, std::int32_t* indices, int count)>
 struct RecordAfterIterations {
     static void Record(const AttractorState& a, int k) { frameOrbit.newest[k] = a.x2; }
-    // The count samples scaled to the bounds from the frame's start state
-    // on, and their indices; the bounds widened stay the attractor's unless
-    // it was reset during the frame (a reset leaves the scale as it is).
-    static void Finish(const AttractorState& start, AttractorState& a, int count, bool reset)
+    // The count coordinates kept, scaled to the bounds they widen, then
+    // their colour indices; the samples may wrap past the ring's end.
+    static void RecordRun(AttractorState& a, int count)
     {
         SampleRing& ring = sampleRing;
-        AttractorState bounds = start;
         const int first = ring.writeIndex;
         for (int k = 0; k < count; ++k)
-            ring.samples[(first + k) & (RingSize - 1)] = ScaledSample(bounds, frameOrbit.newest[k]);
+            ring.samples[(first + k) & (RingSize - 1)] = ScaledSample(a, frameOrbit.newest[k]);
         const int untilEnd = count < RingSize - first ? count : RingSize - first;
         ColourIndicesOf(ring.samples + first, ring.colourIndices + first, untilEnd);
         ColourIndicesOf(ring.samples, ring.colourIndices, count - untilEnd);
         ring.writeIndex = (first + count) & (RingSize - 1);
-        if (!reset) {
-            a.sampleMin = bounds.sampleMin;
-            a.sampleMax = bounds.sampleMax;
-        }
-        a.sampleScale = bounds.sampleScale;
     }
 };
 
@@ -242,22 +237,21 @@ template <class FourSines, class Samples>
 void AdvanceAttractorWith()
 {
     AttractorState a = attractor;
-    const AttractorState start = a;
-    int recorded = 0;
-    bool reset = false;
+    int kept = 0;
     for (int i = 0; i < IterationsPerFrame; ++i) {
         if (a.resetPending != 0) {
             attractor = a;
+            Samples::RecordRun(attractor, kept);
+            kept = 0;
             ResetAttractor();
             a = attractor;
-            reset = true;
         }
         StepOrbitWith<FourSines>(a);
         if (a.age >= 0)
-            Samples::Record(a, recorded++);
+            Samples::Record(a, kept++);
     }
-    Samples::Finish(start, a, recorded, reset);
     attractor = a;
+    Samples::RecordRun(attractor, kept);
 }
 
 }  // namespace

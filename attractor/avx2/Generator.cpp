@@ -27,15 +27,15 @@ void FourCertifiedColourIndices(const float* samples, std::int32_t* indices, int
         // Ordered comparisons: a lane that is not a number is not in range.
         const V inRange = _mm256_and_pd(_mm256_cmp_pd(wide, splat(-PolynomialRange), _CMP_GE_OQ),
                                         _mm256_cmp_pd(wide, splat(PolynomialRange), _CMP_LE_OQ));
-        const V x = _mm256_mul_pd(wide, splat(3.141592653589793));
+        const V x = _mm256_mul_pd(wide, splat(PiDouble));
         const V x2 = _mm256_mul_pd(x, x);
         const V x4 = _mm256_mul_pd(x2, x2);
-        const auto pair = [&](double even, double odd) {
-            return _mm256_add_pd(splat(even), _mm256_mul_pd(x2, splat(odd)));
+        const auto pair = [&](int k) {
+            return _mm256_add_pd(splat(SineSeries[k]), _mm256_mul_pd(x2, splat(SineSeries[k + 1])));
         };
-        const V tail = _mm256_add_pd(pair(1.0 / 362880, -1.0 / 39916800), _mm256_mul_pd(x4, splat(1.0 / 6227020800)));
-        const V middle = _mm256_add_pd(pair(1.0 / 120, -1.0 / 5040), _mm256_mul_pd(x4, tail));
-        const V series = _mm256_mul_pd(x, _mm256_add_pd(pair(1, -1.0 / 6), _mm256_mul_pd(x4, middle)));
+        const V tail = _mm256_add_pd(pair(4), _mm256_mul_pd(x4, splat(SineSeries[6])));
+        const V middle = _mm256_add_pd(pair(2), _mm256_mul_pd(x4, tail));
+        const V series = _mm256_mul_pd(x, _mm256_add_pd(pair(0), _mm256_mul_pd(x4, middle)));
         const V value = _mm256_add_pd(_mm256_mul_pd(splat(128), series), splat(128));
         const __m128i whole = _mm256_cvttpd_epi32(value);
         const V fraction = _mm256_sub_pd(value, _mm256_cvtepi32_pd(whole));
