@@ -1,6 +1,7 @@
-// The certified projection on AVX2, four points per step, for processors
-// that have it. Compiled for AVX2 alone; it includes nothing with inline
-// functions of its own, so no AVX2 code can leak into shared functions.
+// The certified projection on AVX2 and FMA, four points per step, for
+// processors that have them. Compiled for those alone; it includes nothing
+// with inline functions of its own, so no AVX2 code can leak into shared
+// functions.
 #include <immintrin.h>
 
 #include "FrameBuffer.h"
@@ -19,6 +20,9 @@ struct Avx2Doubles {
     static Type Add(Type a, Type b) { return _mm256_add_pd(a, b); }
     static Type Sub(Type a, Type b) { return _mm256_sub_pd(a, b); }
     static Type Mul(Type a, Type b) { return _mm256_mul_pd(a, b); }
+    // a * b + c and c - a * b, each rounded once.
+    static Type MulAdd(Type a, Type b, Type c) { return _mm256_fmadd_pd(a, b, c); }
+    static Type NegMulAdd(Type a, Type b, Type c) { return _mm256_fnmadd_pd(a, b, c); }
     static Type Div(Type a, Type b) { return _mm256_div_pd(a, b); }
     static Type And(Type a, Type b) { return _mm256_and_pd(a, b); }
     static Type Abs(Type a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }

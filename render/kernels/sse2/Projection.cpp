@@ -22,6 +22,9 @@ struct Sse2Doubles {
     static Type Add(Type a, Type b) { return _mm_add_pd(a, b); }
     static Type Sub(Type a, Type b) { return _mm_sub_pd(a, b); }
     static Type Mul(Type a, Type b) { return _mm_mul_pd(a, b); }
+    // a * b + c and c - a * b, in two steps: SSE2 has no fused form.
+    static Type MulAdd(Type a, Type b, Type c) { return _mm_add_pd(_mm_mul_pd(a, b), c); }
+    static Type NegMulAdd(Type a, Type b, Type c) { return _mm_sub_pd(c, _mm_mul_pd(a, b)); }
     static Type Div(Type a, Type b) { return _mm_div_pd(a, b); }
     static Type And(Type a, Type b) { return _mm_and_pd(a, b); }
     static Type Abs(Type a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
