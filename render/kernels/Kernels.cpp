@@ -27,7 +27,8 @@ void ProbeKernels()
     kernelState.available[kernelState.availableCount++] = &Sse2Set;
 #if SINECLOUD_AVX2_KERNEL
     __builtin_cpu_init();
-    // Every processor with AVX2 has FMA too, but a virtual machine may hide it.
+    // The AVX2 projection fuses its multiply-adds. Processors with AVX2 have
+    // FMA too, but a virtual machine may hide it.
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
         kernelState.available[kernelState.availableCount++] = &Avx2Set;
 #endif

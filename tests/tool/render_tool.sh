@@ -146,7 +146,9 @@ for signal in INT TERM HUP; do
   [ "$(cat "$work/signals/p.png")" = keep ] || fail "SIG$signal: the target was changed"
   [ "$(ls -A "$work/signals")" = p.png ] || fail "SIG$signal: left $(ls -A "$work/signals")"
 done
-"$tool" --frames 1000 --hashes --png "$work/signals/q.png" | head -n 1 > /dev/null
+# Endless, so that the pipe fills and the run cannot end before head does,
+# however late a busy machine lets head run.
+"$tool" --frames 100000000 --hashes --png "$work/signals/q.png" | head -n 1 > /dev/null
 [ "${PIPESTATUS[0]}" -eq 141 ] || fail "SIGPIPE: expected death by the signal"
 [ "$(ls -A "$work/signals")" = p.png ] || fail "SIGPIPE: left $(ls -A "$work/signals")"
 
