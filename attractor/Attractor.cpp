@@ -188,9 +188,17 @@ void RecordSample() { RecordSampleWith<ColourIndexFromSine<LibrarySine>>(attract
 
 std::int32_t ColourIndex(float w) { return CertifiedColourIndex<PlatformSine>(w); }
 
+namespace {
+
+// Whether this frame's sines, and so its colour indices, are taken four at
+// once: that form holds under rounding to nearest only.
+bool FourAtOnceThisFrame() { return RoundingToNearest() && UsingFourSines(); }
+
+}  // namespace
+
 void ColourIndices(const float* samples, std::int32_t* indices, int count)
 {
-    if (RoundingToNearest() && UsingFourSines())
+    if (FourAtOnceThisFrame())
         FourColourIndices(samples, indices, count);
     else
         CertifiedColourIndices<PlatformSine>(samples, indices, count);
@@ -212,12 +220,12 @@ long double MainOrbitStep(long double x0, long double x1, long double x2)
 // sines hold under rounding to nearest only, which is read once a frame.
 void AdvanceAttractor()
 {
-    if (!RoundingToNearest())
-        AdvanceAttractorWith<OneByOne<PlatformSine>, RecordCertified>();
-    else if (UsingFourSines())
+    if (FourAtOnceThisFrame())
         AdvanceAttractorFourSines();
-    else
+    else if (RoundingToNearest())
         AdvanceAttractorWith<NearbySines, RecordCertified>();
+    else
+        AdvanceAttractorWith<OneByOne<PlatformSine>, RecordCertified>();
 }
 
 void AdvanceAttractorReference()

@@ -15,10 +15,12 @@ struct AllFour {
     static void Sines(const double* in, double* out) { FourLibrarySines(in, out); }
 };
 
+}  // namespace
+
 // CertifiedColourIndex four samples at a time, step for step (so each lane
 // gives the scalar form's value and verdict), and that form for the lanes
 // it leaves and the last few samples.
-void FourCertifiedColourIndices(const float* samples, std::int32_t* indices, int count)
+void FourColourIndices(const float* samples, std::int32_t* indices, int count)
 {
     const auto splat = [](double x) { return _mm256_set1_pd(x); };
     int k = 0;
@@ -52,13 +54,6 @@ void FourCertifiedColourIndices(const float* samples, std::int32_t* indices, int
     CertifiedColourIndices<PlatformSine>(samples + k, indices + k, count - k);
 }
 
-}  // namespace
-
-void AdvanceAttractorFourSines() { AdvanceAttractorWith<AllFour, RecordAfterIterations<FourCertifiedColourIndices>>(); }
-
-void FourColourIndices(const float* samples, std::int32_t* indices, int count)
-{
-    FourCertifiedColourIndices(samples, indices, count);
-}
+void AdvanceAttractorFourSines() { AdvanceAttractorWith<AllFour, RecordAfterIterations<FourColourIndices>>(); }
 
 void FourSinesFma(const double* in, double* out) { FourLibrarySines(in, out); }
