@@ -27,10 +27,13 @@ case $variant in
     esac
     expected=${expected/VENDOR/$folder} ;;
 esac
-# A kernel set the processor does not run has nothing to show here.
+# A kernel set the processor does not run has nothing to show here; the
+# AVX2 set needs FMA as well.
 case " $* " in
   *" --kernels avx2 "*)
-    grep -qw avx2 "$cpuinfo" || { echo "this processor lacks AVX2: skipped"; exit 77; } ;;
+    if ! grep -qw avx2 "$cpuinfo" || ! grep -qw fma "$cpuinfo"; then
+      echo "this processor lacks AVX2 or FMA: skipped"; exit 77
+    fi ;;
 esac
 if [ ! -f "$expected" ]; then
   echo "no expected file $expected"; exit 1

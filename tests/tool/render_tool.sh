@@ -167,13 +167,13 @@ for trial in $(seq 10); do
 done
 [ "$(ls -A "$work/race" | wc -l)" -eq 3 ] || fail "races left $(ls -A "$work/race")"
 
-# --kernels avx2 is a clear error where the processor lacks AVX2.
+# --kernels avx2 is a clear error where the processor lacks AVX2 or FMA.
 "$tool" --frames 2 --kernels avx2 --final > /dev/null 2> "$work/stderr"
 status=$?
-if grep -qw avx2 /proc/cpuinfo; then
-  [ "$status" -eq 0 ] || fail "--kernels avx2 on an AVX2 processor: exit $status: $(cat "$work/stderr")"
+if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then
+  [ "$status" -eq 0 ] || fail "--kernels avx2 on an AVX2 and FMA processor: exit $status: $(cat "$work/stderr")"
 else
-  [ "$status" -eq 2 ] && grep -q -- '--kernels' "$work/stderr" || fail "--kernels avx2 without AVX2: exit $status"
+  [ "$status" -eq 2 ] && grep -q -- '--kernels' "$work/stderr" || fail "--kernels avx2 without AVX2 or FMA: exit $status"
 fi
 
 # A poster: a PNG of the size asked for, 8 or 16 bits a channel, not black.
