@@ -46,9 +46,7 @@ void ProjectPendingPoints(CertifiedBatch& projected, int start, const FrameAngle
         const std::int32_t row = RowOf<TruncateToInt32Fast>(rotated);
         const std::int32_t col = ColumnOf<TruncateToInt32Fast>(rotated);
         projected.inside[k] = RowInside(row) & ColumnInside(col);
-        // Wrapping, as in the kernels: the base matters only inside.
-        projected.base[k] =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(row) * FrameWidth + static_cast<std::uint32_t>(col));
+        projected.base[k] = projected.inside[k] ? row * FrameWidth + col : 0;
         projected.shade[k] = static_cast<std::int32_t>(ShadeOf<TruncateToInt32Fast>(rotated));
     }
 }

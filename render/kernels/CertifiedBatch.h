@@ -7,9 +7,11 @@
 
 constexpr int ProjectionBatch = 256;
 
-// Per point: whether it lies inside the picture, its base pixel and shade
-// (meaningful when inside); and the points the double form could not
-// certify, whose values the caller computes in extended precision.
+// Per point: whether it lies inside the picture, its base pixel (0 when
+// outside, so that a tap kernel may read a point's pixels before it knows
+// whether it will store them) and shade (meaningful when inside); and the
+// points the double form could not certify, whose values the caller
+// computes in extended precision.
 struct CertifiedBatch {
     // The kernels' own scratch between their two passes: the rotated point,
     // the quotient 160 / (U + 1) and whether the double form can still be certain.

@@ -48,11 +48,11 @@ struct Avx2Doubles {
     static __m128i ToInts(Type v) { return _mm256_cvttpd_epi32(v); }
     // The lanes whose row and column both lie inside the picture: as
     // unsigned values, negative ones lie above every bound.
-    static int InsideMask(__m128i r, __m128i c)
+    static __m128i InsideLanes(__m128i r, __m128i c)
     {
         const __m128i rowInside = _mm_cmpeq_epi32(_mm_min_epu32(r, _mm_set1_epi32(FrameHeight - 2)), r);
         const __m128i colInside = _mm_cmpeq_epi32(_mm_min_epu32(c, _mm_set1_epi32(FrameWidth - 2)), c);
-        return _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(rowInside, colInside)));
+        return _mm_and_si128(rowInside, colInside);
     }
     static void StoreLaneBytes(unsigned char* out, std::uint32_t bytes)
     {

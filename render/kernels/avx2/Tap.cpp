@@ -3,8 +3,8 @@
 // function, which a test checks.
 #include <immintrin.h>
 
-#include <array>
 #include <bit>
+#include <limits>
 #include <utility>
 
 #include "Kernels.h"
@@ -18,62 +18,6 @@ struct Avx2Lanes {
     static constexpr int Lanes = 8;
     static Type Load(const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void Store(std::uint32_t* p, Type v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
-    // Each tap's pixel indices and words move between the vector and the
-    // scalar loads and stores. On x86_64 they leave the vector two at a
-    // time through 64-bit registers, which costs fewer loads than storing
-    // the vector and reading it back word by word. The 32-bit build takes
-    // each word out alone (pextrd), which measured a twentieth faster there
-    // than the round trip through memory; its stores take the indices
-    // stored, at, as the x86_64 ones do.
-#if defined(__x86_64__)
-    static std::array<std::uint64_t, 4> PairsOf(Type v)
-    {
-        const __m128i low = _mm256_castsi256_si128(v);
-        const __m128i high = _mm256_extracti128_si256(v, 1);
-        return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(low)), static_cast<std::uint64_t>(_mm_extract_epi64(low, 1)),
-                static_cast<std::uint64_t>(_mm_cvtsi128_si64(high)), static_cast<std::uint64_t>(_mm_extract_epi64(high, 1))};
-    }
-    static std::uint32_t Word(const std::array<std::uint64_t, 4>& pairs, int lane)
-    {
-        return static_cast<std::uint32_t>(pairs[lane / 2] >> (32 * (lane % 2)));
-    }
-#else
-    struct Halves {
-        __m128i low, high;
-    };
-    static Halves HalvesOf(Type v) { return {_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)}; }
-    template <int Lane>
-    static std::uint32_t Word(const Halves& v)
-    {
-        return static_cast<std::uint32_t>(_mm_extract_epi32(Lane < 4 ? v.low : v.high, Lane % 4));
-    }
-#endif
-    static Type LoadWords(const std::uint32_t* pixels, Type indices, const std::uint32_t*)
-    {
-#if defined(__x86_64__)
-        const auto index = PairsOf(indices);
-        const auto word = [&](int lane) { return static_cast<int>(pixels[Word(index, lane)]); };
-        return _mm256_setr_epi32(word(0), word(1), word(2), word(3), word(4), word(5), word(6), word(7));
-#else
-        const Halves index = HalvesOf(indices);
-        return [&]<int... L>(std::integer_sequence<int, L...>) {
-            return _mm256_setr_epi32(static_cast<int>(pixels[Word<L>(index)])...);
-        }(std::make_integer_sequence<int, 8>());
-#endif
-    }
-    static void StoreWords(std::uint32_t* pixels, const std::uint32_t* at, Type words)
-    {
-#if defined(__x86_64__)
-        const auto pairs = PairsOf(words);
-        for (int lane = 0; lane < 8; ++lane)
-            pixels[at[lane]] = Word(pairs, lane);
-#else
-        const Halves word = HalvesOf(words);
-        [&]<int... L>(std::integer_sequence<int, L...>) {
-            ((pixels[at[L]] = Word<L>(word)), ...);
-        }(std::make_integer_sequence<int, 8>());
-#endif
-    }
     // One byte per point, 0 or 1, to a lane mask.
     static Type LoadFlags(const unsigned char* p)
     {
@@ -115,10 +59,114 @@ struct Avx2Lanes {
 
 #include "TapKernel.inc"
 
+// The taps' pixels as each point's 2 x 2 block, read and written whole as
+// two 8-byte rows straight from and to the vector registers: the pixel
+// indices are the bases in memory, and no word passes through the general
+// registers, which measured a tenth faster than tap by tap. A group's blocks
+// lie in four vectors, block s holding point s in its low half and point
+// s + 4 in its high half, so that one in-lane shuffle and a 4 x 4 transpose
+// in each half take the taps' words to a vector per tap in point order, and
+// the same back. The blocks of a group are disjoint, so a whole block's
+// write changes no pixel but the point's own.
+// For each pattern entry e, the block whose two points are e and e + 4:
+// which pixel of the block each tap reads (in the first three words of each
+// half), and for each pixel of the block the last tap on it, or the sign
+// bit where no tap is, which keeps the word read.
+struct BlockTables {
+    alignas(32) std::int32_t tapPixel[TapPatternSpan - 4][8];
+    alignas(32) std::int32_t lastTap[TapPatternSpan - 4][8];
+};
+
+constexpr BlockTables MakeBlockTables()
+{
+    BlockTables tables{};
+    for (int e = 0; e < TapPatternSpan - 4; ++e)
+        for (int half = 0; half < 2; ++half) {
+            const int pattern = (e + 4 * half) % TapPatterns;
+            constexpr std::int32_t none = std::numeric_limits<std::int32_t>::min();
+            std::int32_t last[4] = {none, none, none, none};
+            for (int tap = 0; tap < 3; ++tap) {
+                const int pixel = ((pattern >> (2 * tap)) & 1) + 2 * ((pattern >> (2 * tap + 1)) & 1);
+                tables.tapPixel[e][4 * half + tap] = pixel;
+                last[pixel] = tap;
+            }
+            for (int pixel = 0; pixel < 4; ++pixel)
+                tables.lastTap[e][4 * half + pixel] = last[pixel];
+        }
+    return tables;
+}
+
+constexpr BlockTables blockTables = MakeBlockTables();
+
+struct TapBlocks {
+    struct Group {
+        __m256i read[3];
+        __m256i block[4];
+        const std::uint32_t* base;
+        int pattern;
+    };
+
+    static __m128i ReadBlock(const std::uint32_t* pixels, std::uint32_t base)
+    {
+        const __m128 row = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + base)));
+        return _mm_castps_si128(_mm_loadh_pi(row, reinterpret_cast<const __m64*>(pixels + base + FrameWidth)));
+    }
+    static void WriteBlock(std::uint32_t* pixels, std::uint32_t base, __m128i block)
+    {
+        _mm_storel_pi(reinterpret_cast<__m64*>(pixels + base), _mm_castsi128_ps(block));
+        _mm_storeh_pi(reinterpret_cast<__m64*>(pixels + base + FrameWidth), _mm_castsi128_ps(block));
+    }
+    // The 4 x 4 transposes of each half: lane 4h + w of the result s is
+    // lane 4h + s of the argument w.
+    struct Four {
+        __m256i v[4];
+    };
+    static Four Transpose(__m256i a, __m256i b, __m256i c, __m256i d)
+    {
+        const __m256i ab0 = _mm256_unpacklo_epi32(a, b), cd0 = _mm256_unpacklo_epi32(c, d);
+        const __m256i ab1 = _mm256_unpackhi_epi32(a, b), cd1 = _mm256_unpackhi_epi32(c, d);
+        return {{_mm256_unpacklo_epi64(ab0, cd0), _mm256_unpackhi_epi64(ab0, cd0), _mm256_unpacklo_epi64(ab1, cd1),
+                 _mm256_unpackhi_epi64(ab1, cd1)}};
+    }
+    static __m256 Table(const std::int32_t* row) { return _mm256_load_ps(reinterpret_cast<const float*>(row)); }
+
+    static Group Read(const std::uint32_t* pixels, const std::int32_t* bases, __m256i, int pattern)
+    {
+        Group group;
+        group.base = reinterpret_cast<const std::uint32_t*>(bases);
+        group.pattern = pattern;
+        __m256i taps[4];
+        for (int s = 0; s < 4; ++s) {
+            group.block[s] = _mm256_inserti128_si256(_mm256_castsi128_si256(ReadBlock(pixels, group.base[s])),
+                                                     ReadBlock(pixels, group.base[s + 4]), 1);
+            taps[s] = _mm256_castps_si256(_mm256_permutevar_ps(_mm256_castsi256_ps(group.block[s]),
+                                                               _mm256_castps_si256(Table(blockTables.tapPixel[pattern + s]))));
+        }
+        const Four read = Transpose(taps[0], taps[1], taps[2], taps[3]);
+        for (int tap = 0; tap < 3; ++tap)
+            group.read[tap] = read.v[tap];
+        return group;
+    }
+
+    static void Write(std::uint32_t* pixels, const Group& group, __m256i word1, __m256i word2, __m256i word3, int visible)
+    {
+        const Four perPoint = Transpose(word1, word2, word3, word3);
+        for (int s = 0; s < 4; ++s) {
+            const __m256 last = Table(blockTables.lastTap[group.pattern + s]);
+            const __m256 chosen = _mm256_permutevar_ps(_mm256_castsi256_ps(perPoint.v[s]), _mm256_castps_si256(last));
+            const __m256i block = _mm256_castps_si256(_mm256_blendv_ps(chosen, _mm256_castsi256_ps(group.block[s]), last));
+            if (visible >> s & 1)
+                WriteBlock(pixels, group.base[s], _mm256_castsi256_si128(block));
+            if (visible >> (s + 4) & 1)
+                WriteBlock(pixels, group.base[s + 4], _mm256_extracti128_si256(block, 1));
+        }
+    }
+};
+
 }  // namespace
 
 int BlendTapGroupsAvx2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
                        std::uint32_t* pixels)
 {
-    return BlendTapGroups<Avx2Lanes>(batch, first, k, count, colour, pixels);
+    return BlendTapGroups<Avx2Lanes, TapBlocks>(batch, first, k, count, colour, pixels);
 }

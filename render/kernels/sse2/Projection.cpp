@@ -53,12 +53,12 @@ struct Sse2Doubles {
     // Truncated to 32-bit integers, one per lane in the low lanes.
     static __m128i ToInts(Type v) { return _mm_cvttpd_epi32(v); }
     // The lanes whose row and column both lie inside the picture.
-    static int InsideMask(__m128i r, __m128i c)
+    static __m128i InsideLanes(__m128i r, __m128i c)
     {
         const __m128i below = _mm_or_si128(_mm_cmplt_epi32(r, _mm_setzero_si128()), _mm_cmplt_epi32(c, _mm_setzero_si128()));
         const __m128i beyond = _mm_or_si128(_mm_cmpgt_epi32(r, _mm_set1_epi32(FrameHeight - 2)),
                                             _mm_cmpgt_epi32(c, _mm_set1_epi32(FrameWidth - 2)));
-        return ~_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(below, beyond))) & 3;
+        return _mm_andnot_si128(_mm_or_si128(below, beyond), _mm_set1_epi32(-1));
     }
     static void StoreLaneBytes(unsigned char* out, std::uint32_t bytes)
     {

@@ -15,18 +15,6 @@ struct Sse2Lanes {
     static constexpr int Lanes = 4;
     static Type Load(const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void Store(std::uint32_t* p, Type v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
-    static Type LoadWords(const std::uint32_t* pixels, Type, const std::uint32_t* at)
-    {
-        return _mm_setr_epi32(static_cast<int>(pixels[at[0]]), static_cast<int>(pixels[at[1]]),
-                              static_cast<int>(pixels[at[2]]), static_cast<int>(pixels[at[3]]));
-    }
-    static void StoreWords(std::uint32_t* pixels, const std::uint32_t* at, Type words)
-    {
-        alignas(16) std::uint32_t word[4];
-        Store(word, words);
-        for (int lane = 0; lane < 4; ++lane)
-            pixels[at[lane]] = word[lane];
-    }
     // One byte per point, 0 or 1, to a lane mask.
     static Type LoadFlags(const unsigned char* p)
     {
@@ -81,10 +69,55 @@ struct Sse2Lanes {
 
 #include "TapKernel.inc"
 
+// The taps' pixels word by word. The pixel indices and the blended words go
+// through memory, where the scalar loads and stores read them, which costs
+// the vector ports nothing. (Reading each point's 2 x 2 block whole, as two
+// 8-byte rows, measured a fifth slower here.)
+struct TapWords {
+    struct Scratch {
+        alignas(16) std::uint32_t at[3][4];
+        alignas(16) std::uint32_t word[3][4];
+    };
+    static inline Scratch scratch{};
+    struct Group {
+        __m128i read[3];
+    };
+
+    static Group Read(const std::uint32_t* pixels, const std::int32_t*, __m128i base, int pattern)
+    {
+        Group group;
+        for (int tap = 0; tap < 3; ++tap) {
+            Sse2Lanes::Store(scratch.at[tap], _mm_add_epi32(base, Sse2Lanes::Load(tapPatterns.offset[tap] + pattern)));
+            const std::uint32_t* at = scratch.at[tap];
+            group.read[tap] = _mm_setr_epi32(static_cast<int>(pixels[at[0]]), static_cast<int>(pixels[at[1]]),
+                                             static_cast<int>(pixels[at[2]]), static_cast<int>(pixels[at[3]]));
+        }
+        return group;
+    }
+
+    // Tap by tap, so that a pixel two taps of a point share ends with the later result.
+    static void Write(std::uint32_t* pixels, const Group&, __m128i word1, __m128i word2, __m128i word3, int visible)
+    {
+        Sse2Lanes::Store(scratch.word[0], word1);
+        Sse2Lanes::Store(scratch.word[1], word2);
+        Sse2Lanes::Store(scratch.word[2], word3);
+        if (visible == 15) {
+            for (int tap = 0; tap < 3; ++tap)
+                for (int lane = 0; lane < 4; ++lane)
+                    pixels[scratch.at[tap][lane]] = scratch.word[tap][lane];
+            return;
+        }
+        for (int tap = 0; tap < 3; ++tap)
+            for (int lane = 0; lane < 4; ++lane)
+                if (visible >> lane & 1)
+                    pixels[scratch.at[tap][lane]] = scratch.word[tap][lane];
+    }
+};
+
 }  // namespace
 
 int BlendTapGroupsSse2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
                        std::uint32_t* pixels)
 {
-    return BlendTapGroups<Sse2Lanes>(batch, first, k, count, colour, pixels);
+    return BlendTapGroups<Sse2Lanes, TapWords>(batch, first, k, count, colour, pixels);
 }

@@ -66,6 +66,7 @@ TEST_F(DifferentialTest, ProjectionKernelsCertifyOnlyExactResults)
     std::uniform_int_distribution<int> dyadic(-32, 32);
     const FrameAngles unit = ComputeFrameAngles(0);
     int uncertified[3] = {0, 0, 0};
+    int outside = 0;
     for (int kind = 0; kind < 3; ++kind) {
         for (int i = 0; i < RingSize; ++i) {
             // At unit angles the oldest sample of a triple is the depth.
@@ -97,6 +98,10 @@ TEST_F(DifferentialTest, ProjectionKernelsCertifyOnlyExactResults)
                         ASSERT_EQ(batch.base[k], row * FrameWidth + col) << "kind " << kind << " point " << start + k;
                         ASSERT_EQ(static_cast<std::uint32_t>(batch.shade[k]), ShadeOf<TruncateToInt32>(rotated))
                             << "kind " << kind << " point " << start + k;
+                    } else {
+                        // The tap kernels read a point outside at pixel 0.
+                        ASSERT_EQ(batch.base[k], 0) << "kind " << kind << " point " << start + k;
+                        ++outside;
                     }
                 }
             }
@@ -106,6 +111,7 @@ TEST_F(DifferentialTest, ProjectionKernelsCertifyOnlyExactResults)
     // float midpoint, and sums that are exact integers.
     EXPECT_GT(uncertified[1], 0);
     EXPECT_GT(uncertified[2], 1000);
+    EXPECT_GT(outside, 1000);
 }
 
 }  // namespace

@@ -191,13 +191,14 @@ TEST_F(TapGroupTest, BlendsSeparatePointsWithTheirOwnCoincidingTaps)
     FillPicture(0xFFFFFFFFu);
     ExpectBlendedLikePlotTap(ends, "saturated picture");
 
-    // Points outside the picture carry meaningless bases and shades.
+    // Points outside the picture carry base 0, which must not make them
+    // share a pixel with each other, and meaningless shades.
     TapGroupCase outside = SpreadGroup();
     outside.inside[2] = 0;
-    outside.base[2] = -5;
+    outside.base[2] = 0;
     outside.shade[2] = 1000;
     outside.inside[6] = 0;
-    outside.base[6] = outside.base[5];
+    outside.base[6] = 0;
     ExpectBlendedLikePlotTap(outside, "points outside");
 
     // Blocks two columns or a row and two columns apart share no pixel.
