@@ -13,6 +13,31 @@
 
 namespace {
 
+// The byte shuffles of Avx2Lanes::MayBeNear: the low 16 bits of each 32-bit
+// lane to the low eight bytes of its half, and the 16-bit lanes of each half
+// rotated, the low half by one or three, the high half by two or four.
+struct NearShuffles {
+    alignas(32) char lowHalves[32];
+    alignas(32) char byOneAndTwo[32];
+    alignas(32) char byThreeAndFour[32];
+};
+
+constexpr NearShuffles MakeNearShuffles()
+{
+    NearShuffles shuffles{};
+    for (int half = 0; half < 2; ++half)
+        for (int byte = 0; byte < 16; ++byte) {
+            const int at = 16 * half + byte;
+            shuffles.lowHalves[at] = static_cast<char>(byte < 8 ? 4 * (byte / 2) + byte % 2 : -1);
+            const auto rotated = [&](int r) { return static_cast<char>(2 * ((byte / 2 + r) % 8) + byte % 2); };
+            shuffles.byOneAndTwo[at] = rotated(1 + half);
+            shuffles.byThreeAndFour[at] = rotated(3 + half);
+        }
+    return shuffles;
+}
+
+constexpr NearShuffles nearShuffles = MakeNearShuffles();
+
 struct Avx2Lanes {
     using Type = __m256i;
     static constexpr int Lanes = 8;
@@ -49,6 +74,24 @@ struct Avx2Lanes {
     static int Mask(Type mask) { return _mm256_movemask_ps(_mm256_castsi256_ps(mask)); }
     static Type Abs32(Type a) { return _mm256_abs_epi32(a); }
     static Type MinU32(Type a, Type b) { return _mm256_min_epu32(a, b); }
+    // Whether two lanes' blocks may share a pixel, first on the low 16 bits
+    // of the bases, which keep every distance of blocks that may (at most
+    // 321), so that it never says no wrongly; two rotations to a vector of
+    // 16-bit lanes, the halves holding the same eight bases. A rare yes for
+    // bases 2^16 apart only costs the exact test.
+    static bool MayBeNear(Type b)
+    {
+        const Type halves = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(b, Shuffle(nearShuffles.lowHalves)), 0x88);
+        const auto nearness = [&](const char* rotation) {
+            const Type distance = _mm256_abs_epi16(_mm256_sub_epi16(halves, _mm256_shuffle_epi8(halves, Shuffle(rotation))));
+            return _mm256_min_epu16(_mm256_add_epi16(distance, _mm256_set1_epi16(1)),
+                                    _mm256_sub_epi16(distance, _mm256_set1_epi16(FrameWidth - 1)));
+        };
+        const Type nearest = _mm256_min_epu16(nearness(nearShuffles.byOneAndTwo), nearness(nearShuffles.byThreeAndFour));
+        const Type near = _mm256_cmpeq_epi16(_mm256_subs_epu16(nearest, _mm256_set1_epi16(2)), _mm256_setzero_si256());
+        return !_mm256_testz_si256(near, near);
+    }
+    static Type Shuffle(const char* control) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(control)); }
     // Lanes moved down by R, cyclically.
     template <int R> static Type Rotate(Type a)
     {

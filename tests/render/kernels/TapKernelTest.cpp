@@ -207,6 +207,12 @@ TEST_F(TapGroupTest, BlendsSeparatePointsWithTheirOwnCoincidingTaps)
         near.base[5] = near.base[1] + apart;
         ExpectBlendedLikePlotTap(near, "blocks apart");
     }
+    // Nor do blocks whose bases agree in their low 16 bits.
+    for (const int apart : {1 << 16, (1 << 16) + FrameWidth}) {
+        TapGroupCase far = SpreadGroup();
+        far.base[5] = far.base[0] + apart;
+        ExpectBlendedLikePlotTap(far, "bases 2^16 apart");
+    }
 }
 
 TEST_F(TapGroupTest, EndsGroupsAtSharedPixelsAndLeavesWhatItCannotBlend)
