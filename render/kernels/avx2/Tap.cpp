@@ -42,7 +42,6 @@ struct Avx2Lanes {
     using Type = __m256i;
     static constexpr int Lanes = 8;
     static Type Load(const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-    static void Store(std::uint32_t* p, Type v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
     // One byte per point, 0 or 1, to a lane mask.
     static Type LoadFlags(const unsigned char* p)
     {
