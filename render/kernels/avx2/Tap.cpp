@@ -101,15 +101,6 @@ struct Avx2Lanes {
 
 #include "TapKernel.inc"
 
-// The taps' pixels as each point's 2 x 2 block, read and written whole as
-// two 8-byte rows straight from and to the vector registers: the pixel
-// indices are the bases in memory, and no word passes through the general
-// registers, which measured a tenth faster than tap by tap. A group's blocks
-// lie in four vectors, block s holding point s in its low half and point
-// s + 4 in its high half, so that one in-lane shuffle and a 4 x 4 transpose
-// in each half take the taps' words to a vector per tap in point order, and
-// the same back. The blocks of a group are disjoint, so a whole block's
-// write changes no pixel but the point's own.
 // For each pattern entry e, the block whose two points are e and e + 4:
 // which pixel of the block each tap reads (in the first three words of each
 // half), and for each pixel of the block the last tap on it, or the sign
@@ -128,7 +119,8 @@ constexpr BlockTables MakeBlockTables()
             constexpr std::int32_t none = std::numeric_limits<std::int32_t>::min();
             std::int32_t last[4] = {none, none, none, none};
             for (int tap = 0; tap < 3; ++tap) {
-                const int pixel = ((pattern >> (2 * tap)) & 1) + 2 * ((pattern >> (2 * tap + 1)) & 1);
+                const std::int32_t offset = tapPatterns.offset[tap][pattern];
+                const int pixel = offset % FrameWidth + 2 * (offset / FrameWidth);
                 tables.tapPixel[e][4 * half + tap] = pixel;
                 last[pixel] = tap;
             }
@@ -140,6 +132,15 @@ constexpr BlockTables MakeBlockTables()
 
 constexpr BlockTables blockTables = MakeBlockTables();
 
+// The taps' pixels as each point's 2 x 2 block, read and written whole as
+// two 8-byte rows straight from and to the vector registers: the pixel
+// indices are the bases in memory, and no word passes through the general
+// registers, which measured 5% to 13% faster than tap by tap. A group's
+// blocks lie in four vectors, block s holding point s in its low half and
+// point s + 4 in its high half, so that one in-lane shuffle and a 4 x 4
+// transpose in each half take the taps' words to a vector per tap in point
+// order, and the same back. The blocks of a group are disjoint, so a whole
+// block's write changes no pixel but the point's own.
 struct TapBlocks {
     struct Group {
         __m256i read[3];
