@@ -190,15 +190,22 @@ std::int32_t ColourIndex(float w) { return CertifiedColourIndex<PlatformSine>(w)
 
 namespace {
 
-// Whether this frame's sines, and so its colour indices, are taken four at
-// once: that form holds under rounding to nearest only.
-bool FourAtOnceThisFrame() { return RoundingToNearest() && UsingFourSines(); }
+// How this frame takes its sines, and so its colour indices: the faster
+// ways hold under rounding to nearest only, which this reads once.
+enum class FrameSines { OneByOne, Nearby, FourAtOnce };
+
+FrameSines SinesThisFrame()
+{
+    if (!RoundingToNearest())
+        return FrameSines::OneByOne;
+    return UsingFourSines() ? FrameSines::FourAtOnce : FrameSines::Nearby;
+}
 
 }  // namespace
 
 void ColourIndices(const float* samples, std::int32_t* indices, int count)
 {
-    if (FourAtOnceThisFrame())
+    if (SinesThisFrame() == FrameSines::FourAtOnce)
         FourColourIndices(samples, indices, count);
     else
         CertifiedColourIndices<PlatformSine>(samples, indices, count);
@@ -216,16 +223,20 @@ long double MainOrbitStep(long double x0, long double x1, long double x2)
 }
 
 // The sine inline where the platform's can be (see PlatformSine.h), and
-// the colour index without it where it is certain. Both faster ways to the
-// sines hold under rounding to nearest only, which is read once a frame.
+// the colour index without it where it is certain.
 void AdvanceAttractor()
 {
-    if (FourAtOnceThisFrame())
+    switch (SinesThisFrame()) {
+    case FrameSines::FourAtOnce:
         AdvanceAttractorFourSines();
-    else if (RoundingToNearest())
+        break;
+    case FrameSines::Nearby:
         AdvanceAttractorWith<NearbySines, RecordCertified>();
-    else
+        break;
+    case FrameSines::OneByOne:
         AdvanceAttractorWith<OneByOne<PlatformSine>, RecordCertified>();
+        break;
+    }
 }
 
 void AdvanceAttractorReference()

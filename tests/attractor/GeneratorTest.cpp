@@ -2,9 +2,9 @@
 // against the library's (under Wine this is the inline x87 replica), an
 // iteration's sines against the library's (under Wine the perturbed ones
 // follow from the orbit's), its four sines at once, its colour index
-// against the rule's, and whole frames of iterations, with the sines one by one and four
-// at once, from the first frames of an attractor and across rejections at
-// the first, a middle and the last iteration of a frame.
+// against the rule's, and whole frames of iterations, with the sines one by
+// one and four at once, from the first frames of an attractor and across
+// rejections at the first, a middle and the last iteration of a frame.
 #include <algorithm>
 #include <bit>
 #include <cmath>

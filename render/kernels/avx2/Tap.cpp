@@ -73,11 +73,11 @@ struct Avx2Lanes {
     static int Mask(Type mask) { return _mm256_movemask_ps(_mm256_castsi256_ps(mask)); }
     static Type Abs32(Type a) { return _mm256_abs_epi32(a); }
     static Type MinU32(Type a, Type b) { return _mm256_min_epu32(a, b); }
-    // Whether two lanes' blocks may share a pixel, first on the low 16 bits
-    // of the bases, which keep every distance of blocks that may (at most
-    // 321), so that it never says no wrongly; two rotations to a vector of
-    // 16-bit lanes, the halves holding the same eight bases. A rare yes for
-    // bases 2^16 apart only costs the exact test.
+    // Whether two lanes' blocks may share a pixel: Nearness on the low 16
+    // bits of the bases, which keep every distance of blocks that may (at
+    // most 321), so that it never says no wrongly; two rotations to a
+    // vector of 16-bit lanes, the halves holding the same eight bases. A
+    // rare yes for bases 2^16 apart only costs the exact test.
     static bool MayBeNear(Type b)
     {
         const Type halves = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(b, Shuffle(nearShuffles.lowHalves)), 0x88);
