@@ -1,0 +1,416 @@
+// The x87's 80-bit extended arithmetic in software, for builds whose long
+// double is another format (WebAssembly's is IEEE quad): every result is the
+// one the x87 gives under the control word programs start with (64-bit
+// significand, rounding to nearest even, exceptions masked), subnormals,
+// infinities and NaNs included. A test compares it with the x87 over random
+// operands and the edges.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <concepts>
+#include <limits>
+
+class SoftExtended {
+public:
+    using Wide = unsigned __int128;
+
+    constexpr SoftExtended() = default;
+    constexpr SoftExtended(double x) { *this = FromDouble(std::bit_cast<std::uint64_t>(x)); }
+    constexpr SoftExtended(float x) { *this = FromFloat(std::bit_cast<std::uint32_t>(x)); }
+    template <std::integral I>
+    constexpr SoftExtended(I x)
+    {
+        const bool negative = x < 0;
+        const auto magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
+        *this = FromMagnitude(negative, magnitude);
+    }
+    // A long double constant, which must be a double: the core's literals.
+    consteval SoftExtended(long double x)
+    {
+        const auto narrow = static_cast<double>(x);
+        if (static_cast<long double>(narrow) != x)
+            throw "not a double";
+        *this = FromDouble(std::bit_cast<std::uint64_t>(narrow));
+    }
+
+    static constexpr SoftExtended FromBits(std::uint16_t signExponent, std::uint64_t significand)
+    {
+        SoftExtended v;
+        v.signExponent_ = signExponent;
+        v.significand_ = significand;
+        return v;
+    }
+    constexpr std::uint16_t SignExponent() const { return signExponent_; }
+    constexpr std::uint64_t Significand() const { return significand_; }
+
+    explicit constexpr operator double() const { return std::bit_cast<double>(Narrow(Double)); }
+    explicit constexpr operator float() const { return std::bit_cast<float>(static_cast<std::uint32_t>(Narrow(Single))); }
+    // Truncated toward zero; the x87's integer indefinite, INT32_MIN, where
+    // there is no 32-bit result.
+    explicit constexpr operator std::int32_t() const;
+
+    friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b, false); }
+    friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) { return Add(a, b, true); }
+    friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b);
+    friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b);
+    constexpr SoftExtended operator-() const { return FromBits(signExponent_ ^ SignBit, significand_); }
+    SoftExtended& operator+=(SoftExtended b) { return *this = *this + b; }
+    SoftExtended& operator-=(SoftExtended b) { return *this = *this - b; }
+    SoftExtended& operator*=(SoftExtended b) { return *this = *this * b; }
+    SoftExtended& operator/=(SoftExtended b) { return *this = *this / b; }
+    friend SoftExtended SquareRoot(SoftExtended a);
+    friend constexpr SoftExtended Abs(SoftExtended a) { return FromBits(a.signExponent_ & ~SignBit, a.significand_); }
+
+    friend constexpr bool operator==(SoftExtended a, SoftExtended b) { return Compare(a, b) == Order::Equal; }
+    friend constexpr bool operator<(SoftExtended a, SoftExtended b) { return Compare(a, b) == Order::Less; }
+    friend constexpr bool operator>(SoftExtended a, SoftExtended b) { return Compare(b, a) == Order::Less; }
+    friend constexpr bool operator<=(SoftExtended a, SoftExtended b)
+    {
+        const Order o = Compare(a, b);
+        return o == Order::Less || o == Order::Equal;
+    }
+    friend constexpr bool operator>=(SoftExtended a, SoftExtended b) { return b <= a; }
+
+private:
+    static constexpr std::uint16_t SignBit = 0x8000;
+    static constexpr int MaxExponent = 0x7FFF;
+    static constexpr int Bias = 16383;
+    static constexpr std::uint64_t IntegerBit = std::uint64_t{1} << 63;
+    static constexpr std::uint64_t QuietBit = std::uint64_t{1} << 62;
+
+    // A double or single as its fields.
+    struct Format {
+        int significandBits;  // stored, without the hidden bit
+        int exponentMax;
+        int bias;
+    };
+    static constexpr Format Double{52, 2047, 1023};
+    static constexpr Format Single{23, 255, 127};
+
+    enum class Order { Less, Equal, Greater, Unordered };
+
+    // A finite nonzero value as sign, unbiased exponent e and significand
+    // with its top bit set: significand / 2^63 * 2^e.
+    struct Unpacked {
+        bool negative;
+        int exponent;
+        std::uint64_t significand;
+    };
+
+    std::uint64_t significand_ = 0;
+    std::uint16_t signExponent_ = 0;
+
+    constexpr bool Negative() const { return (signExponent_ & SignBit) != 0; }
+    constexpr int ExponentField() const { return signExponent_ & MaxExponent; }
+    constexpr bool IsNaN() const { return ExponentField() == MaxExponent && (significand_ << 1) != 0; }
+    constexpr bool IsInfinite() const { return ExponentField() == MaxExponent && (significand_ << 1) == 0; }
+    constexpr bool IsZero() const { return ExponentField() == 0 && significand_ == 0; }
+
+    static constexpr SoftExtended Zero(bool negative) { return FromBits(negative ? SignBit : 0, 0); }
+    static constexpr SoftExtended Infinity(bool negative)
+    {
+        return FromBits(static_cast<std::uint16_t>((negative ? SignBit : 0) | MaxExponent), IntegerBit);
+    }
+    // The x87's real indefinite, what an invalid operation gives.
+    static constexpr SoftExtended DefaultNaN() { return FromBits(SignBit | MaxExponent, IntegerBit | QuietBit); }
+    constexpr SoftExtended Quietened() const { return FromBits(signExponent_, significand_ | QuietBit); }
+
+    // The NaN the x87 gives for two operands of which one at least is a NaN:
+    // the quiet one of a quiet and a signalling NaN, else the larger
+    // significand, else the positive one.
+    static constexpr SoftExtended PropagateNaN(SoftExtended a, SoftExtended b)
+    {
+        const bool aNaN = a.IsNaN(), bNaN = b.IsNaN();
+        if (!bNaN)
+            return a.Quietened();
+        if (!aNaN)
+            return b.Quietened();
+        const bool aQuiet = (a.significand_ & QuietBit) != 0, bQuiet = (b.significand_ & QuietBit) != 0;
+        if (aQuiet != bQuiet)
+            return aQuiet ? a : b;
+        const SoftExtended qa = a.Quietened(), qb = b.Quietened();
+        if (qa.significand_ != qb.significand_)
+            return qa.significand_ > qb.significand_ ? qa : qb;
+        return qa.signExponent_ < qb.signExponent_ ? qa : qb;
+    }
+
+    static constexpr Unpacked Unpack(SoftExtended a)
+    {
+        int exponent = a.ExponentField();
+        std::uint64_t significand = a.significand_;
+        if (exponent == 0) {
+            // Subnormal: the exponent of the smallest normal, then normalised.
+            exponent = 1;
+            const int shift = std::countl_zero(significand);
+            significand <<= shift;
+            exponent -= shift;
+        }
+        return {a.Negative(), exponent - Bias, significand};
+    }
+
+    // Rounds fraction / 2^127 * 2^(exponent + 1) to the format, nearest even;
+    // the fraction need not be normalised, and a bit at its bottom stands
+    // for anything nonzero shifted out below it.
+    static constexpr SoftExtended RoundPack(bool negative, int exponent, Wide fraction)
+    {
+        if (fraction == 0)
+            return Zero(negative);
+        const int leading = std::countl_zero(static_cast<std::uint64_t>(fraction >> 64)) == 64
+                                ? 64 + std::countl_zero(static_cast<std::uint64_t>(fraction))
+                                : std::countl_zero(static_cast<std::uint64_t>(fraction >> 64));
+        fraction <<= leading;
+        int field = exponent + 1 - leading + Bias;
+        if (field <= 0) {
+            fraction = ShiftRightJam(fraction, 1 - field);
+            field = 0;
+        }
+        auto significand = static_cast<std::uint64_t>(fraction >> 64);
+        const auto rest = static_cast<std::uint64_t>(fraction);
+        if (rest > IntegerBit || (rest == IntegerBit && (significand & 1) != 0)) {
+            ++significand;
+            if (significand == 0) {
+                significand = IntegerBit;
+                ++field;
+            } else if (field == 0 && significand == IntegerBit) {
+                field = 1;  // rounded up out of the subnormals
+            }
+        }
+        if (field >= MaxExponent)
+            return Infinity(negative);
+        return FromBits(static_cast<std::uint16_t>((negative ? SignBit : 0) | field), significand);
+    }
+
+    static constexpr Wide ShiftRightJam(Wide x, int shift)
+    {
+        if (shift <= 0)
+            return x;
+        if (shift >= 128)
+            return x != 0 ? 1 : 0;
+        const Wide lost = x & ((Wide{1} << shift) - 1);
+        return (x >> shift) | (lost != 0 ? 1 : 0);
+    }
+
+    static constexpr SoftExtended FromMagnitude(bool negative, std::uint64_t magnitude)
+    {
+        if (magnitude == 0)
+            return Zero(false);
+        const int shift = std::countl_zero(magnitude);
+        return FromBits(static_cast<std::uint16_t>((negative ? SignBit : 0) | (63 - shift + Bias)), magnitude << shift);
+    }
+
+    // A double or single, exactly; a signalling NaN is quietened, as the
+    // x87 loads it.
+    static constexpr SoftExtended Widen(std::uint64_t bits, const Format& f)
+    {
+        const int total = f.significandBits + 1 + (f.exponentMax == 2047 ? 11 : 8);
+        const bool negative = (bits >> (total - 1)) != 0;
+        const int field = static_cast<int>(bits >> f.significandBits) & f.exponentMax;
+        const std::uint64_t stored = bits & ((std::uint64_t{1} << f.significandBits) - 1);
+        const std::uint16_t sign = negative ? SignBit : 0;
+        if (field == f.exponentMax) {
+            if (stored == 0)
+                return Infinity(negative);
+            return FromBits(sign | MaxExponent, IntegerBit | QuietBit | (stored << (63 - f.significandBits)));
+        }
+        if (field == 0) {
+            if (stored == 0)
+                return Zero(negative);
+            const int shift = std::countl_zero(stored);
+            const int exponent = 63 - shift - f.significandBits + 1 - f.bias;
+            return FromBits(static_cast<std::uint16_t>(sign | (exponent + Bias)), stored << shift);
+        }
+        return FromBits(static_cast<std::uint16_t>(sign | (field - f.bias + Bias)),
+                        IntegerBit | (stored << (63 - f.significandBits)));
+    }
+    static constexpr SoftExtended FromDouble(std::uint64_t bits) { return Widen(bits, Double); }
+    static constexpr SoftExtended FromFloat(std::uint32_t bits) { return Widen(bits, Single); }
+
+    // This value rounded to nearest even in the format, as its bits.
+    constexpr std::uint64_t Narrow(const Format& f) const
+    {
+        const int signShift = f.significandBits + (f.exponentMax == 2047 ? 11 : 8);
+        const std::uint64_t sign = Negative() ? std::uint64_t{1} << signShift : 0;
+        const std::uint64_t storedMask = (std::uint64_t{1} << f.significandBits) - 1;
+        const auto top = static_cast<std::uint64_t>(f.exponentMax) << f.significandBits;
+        if (IsNaN())
+            return sign | top | (std::uint64_t{1} << (f.significandBits - 1)) |
+                   ((significand_ >> (63 - f.significandBits)) & storedMask);
+        if (IsInfinite())
+            return sign | top;
+        if (IsZero())
+            return sign;
+        const Unpacked u = Unpack(*this);
+        int field = u.exponent + f.bias;
+        if (field >= f.exponentMax)
+            return sign | top;
+        // Bits of the significand below the format's: more where the result
+        // is subnormal.
+        int drop = 63 - f.significandBits;
+        if (field <= 0) {
+            drop += 1 - field;
+            field = 0;
+        }
+        std::uint64_t kept = 0;
+        if (drop >= 64) {
+            // Below half the smallest subnormal but for the first case,
+            // where the significand's own top bit is the first one dropped.
+            kept = drop == 64 && u.significand > IntegerBit ? 1 : 0;
+        } else {
+            kept = u.significand >> drop;
+            const std::uint64_t rest = u.significand & ((std::uint64_t{1} << drop) - 1);
+            const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+            if (rest > half || (rest == half && (kept & 1) != 0))
+                ++kept;
+        }
+        // A carry out of the significand, or out of the subnormals, moves
+        // into the exponent field by the addition itself.
+        const std::uint64_t hidden = std::uint64_t{1} << f.significandBits;
+        std::uint64_t bits = field == 0 ? kept : (static_cast<std::uint64_t>(field) << f.significandBits) + (kept - hidden);
+        if (bits >= top)
+            return sign | top;
+        return sign | bits;
+    }
+
+    static constexpr Order Compare(SoftExtended a, SoftExtended b)
+    {
+        if (a.IsNaN() || b.IsNaN())
+            return Order::Unordered;
+        if (a.IsZero() && b.IsZero())
+            return Order::Equal;
+        if (a.Negative() != b.Negative())
+            return a.Negative() ? Order::Less : Order::Greater;
+        const Wide x = (Wide{static_cast<std::uint64_t>(a.ExponentField())} << 64) | a.significand_;
+        const Wide y = (Wide{static_cast<std::uint64_t>(b.ExponentField())} << 64) | b.significand_;
+        if (x == y)
+            return Order::Equal;
+        return (x < y) != a.Negative() ? Order::Less : Order::Greater;
+    }
+
+    static constexpr SoftExtended Add(SoftExtended a, SoftExtended b, bool subtract)
+    {
+        if (a.IsNaN() || b.IsNaN())
+            return PropagateNaN(a, b);
+        if (subtract)
+            b = -b;
+        if (a.IsInfinite() || b.IsInfinite()) {
+            if (a.IsInfinite() && b.IsInfinite() && a.Negative() != b.Negative())
+                return DefaultNaN();
+            return a.IsInfinite() ? a : b;
+        }
+        if (a.IsZero() || b.IsZero()) {
+            if (a.IsZero() && b.IsZero())
+                return Zero(a.Negative() && b.Negative());
+            return a.IsZero() ? b : a;
+        }
+        Unpacked x = Unpack(a), y = Unpack(b);
+        if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) {
+            const Unpacked t = x;
+            x = y;
+            y = t;
+        }
+        const Wide big = Wide{x.significand} << 63;
+        const Wide small = ShiftRightJam(Wide{y.significand} << 63, x.exponent - y.exponent);
+        if (x.negative == y.negative)
+            return RoundPack(x.negative, x.exponent, big + small);
+        if (big == small)
+            return Zero(false);
+        return RoundPack(x.negative, x.exponent, big - small);
+    }
+};
+
+constexpr SoftExtended operator*(SoftExtended a, SoftExtended b)
+{
+    if (a.IsNaN() || b.IsNaN())
+        return SoftExtended::PropagateNaN(a, b);
+    const bool negative = a.Negative() != b.Negative();
+    if (a.IsInfinite() || b.IsInfinite()) {
+        if (a.IsZero() || b.IsZero())
+            return SoftExtended::DefaultNaN();
+        return SoftExtended::Infinity(negative);
+    }
+    if (a.IsZero() || b.IsZero())
+        return SoftExtended::Zero(negative);
+    const SoftExtended::Unpacked x = SoftExtended::Unpack(a), y = SoftExtended::Unpack(b);
+    const SoftExtended::Wide product = SoftExtended::Wide{x.significand} * y.significand;
+    return SoftExtended::RoundPack(negative, x.exponent + y.exponent, product);
+}
+
+constexpr SoftExtended operator/(SoftExtended a, SoftExtended b)
+{
+    using Wide = SoftExtended::Wide;
+    if (a.IsNaN() || b.IsNaN())
+        return SoftExtended::PropagateNaN(a, b);
+    const bool negative = a.Negative() != b.Negative();
+    if (a.IsInfinite())
+        return b.IsInfinite() ? SoftExtended::DefaultNaN() : SoftExtended::Infinity(negative);
+    if (b.IsInfinite())
+        return SoftExtended::Zero(negative);
+    if (b.IsZero())
+        return a.IsZero() ? SoftExtended::DefaultNaN() : SoftExtended::Infinity(negative);
+    if (a.IsZero())
+        return SoftExtended::Zero(negative);
+    const SoftExtended::Unpacked x = SoftExtended::Unpack(a), y = SoftExtended::Unpack(b);
+    // 64 bits of the quotient, 64 more, and whether anything remains.
+    const bool atLeastOne = x.significand >= y.significand;
+    const Wide numerator = Wide{x.significand} << (atLeastOne ? 63 : 64);
+    const auto quotient = static_cast<std::uint64_t>(numerator / y.significand);
+    const Wide remainder = numerator % y.significand;
+    const Wide next = remainder << 64;
+    const auto more = static_cast<std::uint64_t>(next / y.significand);
+    const bool sticky = next % y.significand != 0;
+    const Wide fraction = (Wide{quotient} << 64) | more | (sticky ? 1 : 0);
+    return SoftExtended::RoundPack(negative, x.exponent - y.exponent - (atLeastOne ? 1 : 2), fraction);
+}
+
+inline SoftExtended SquareRoot(SoftExtended a)
+{
+    using Wide = SoftExtended::Wide;
+    if (a.IsNaN())
+        return a.Quietened();
+    if (a.IsZero())
+        return a;
+    if (a.Negative())
+        return SoftExtended::DefaultNaN();
+    if (a.IsInfinite())
+        return a;
+    const SoftExtended::Unpacked x = SoftExtended::Unpack(a);
+    // sqrt(m 2^e) with an even exponent left: r = floor(sqrt(m')) has 64 bits.
+    const bool odd = (x.exponent & 1) != 0;
+    const Wide m = Wide{x.significand} << (odd ? 64 : 63);
+    const int half = (x.exponent - (odd ? 1 : 0)) / 2;
+    // A double's square root is within 2^12 of r; one Newton step and a
+    // correction by one give it exactly.
+    const double guess = __builtin_sqrt(static_cast<double>(m));
+    std::uint64_t r = guess >= 0x1p64 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(guess);
+    const Wide newton = (Wide{r} + m / r) >> 1;
+    r = newton > ~std::uint64_t{0} ? ~std::uint64_t{0} : static_cast<std::uint64_t>(newton);
+    while (Wide{r} * r > m)
+        --r;
+    while (r != ~std::uint64_t{0} && (Wide{r} + 1) * (Wide{r} + 1) <= m)
+        ++r;
+    const Wide remainder = m - Wide{r} * r;
+    // sqrt(m) - r exceeds a half exactly where the remainder exceeds r, and
+    // is never a half.
+    const std::uint64_t rest = remainder > r ? (std::uint64_t{1} << 63) | 1 : (remainder != 0 ? 1 : 0);
+    return SoftExtended::RoundPack(false, half - 1, (Wide{r} << 64) | rest);
+}
+
+constexpr SoftExtended::operator std::int32_t() const
+{
+    constexpr std::int32_t Indefinite = std::numeric_limits<std::int32_t>::min();
+    if (ExponentField() == MaxExponent)
+        return Indefinite;
+    if (IsZero() || ExponentField() == 0)
+        return 0;
+    const Unpacked u = Unpack(*this);
+    if (u.exponent < 0)
+        return 0;
+    if (u.exponent > 31)
+        return Indefinite;
+    const std::uint64_t whole = u.significand >> (63 - u.exponent);
+    if (u.negative)
+        return whole <= 0x80000000u ? static_cast<std::int32_t>(std::uint32_t{0} - static_cast<std::uint32_t>(whole))
+                                    : Indefinite;
+    return whole < 0x80000000u ? static_cast<std::int32_t>(whole) : Indefinite;
+}

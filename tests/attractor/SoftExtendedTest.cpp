@@ -1,0 +1,221 @@
+// The software extended type against the x87 itself: every operation the
+// core uses, over random operands of every kind and over the edges (ties,
+// the exponent's limits, subnormals, infinities, NaNs), bit for bit.
+#include "SoftExtended.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#if LDBL_MANT_DIG == 64
+
+namespace {
+
+long double Native(SoftExtended v)
+{
+    long double x = 0;
+    const std::uint64_t significand = v.Significand();
+    const std::uint16_t signExponent = v.SignExponent();
+    std::memcpy(&x, &significand, 8);
+    std::memcpy(reinterpret_cast<char*>(&x) + 8, &signExponent, 2);
+    return x;
+}
+
+SoftExtended Soft(long double x)
+{
+    std::uint64_t significand;
+    std::uint16_t signExponent;
+    std::memcpy(&significand, &x, 8);
+    std::memcpy(&signExponent, reinterpret_cast<const char*>(&x) + 8, 2);
+    return SoftExtended::FromBits(signExponent, significand);
+}
+
+std::string Describe(SoftExtended v)
+{
+    std::ostringstream out;
+    out << std::hex << v.SignExponent() << ':' << v.Significand();
+    return out.str();
+}
+
+::testing::AssertionResult SameBits(SoftExtended expected, SoftExtended actual)
+{
+    if (expected.SignExponent() == actual.SignExponent() && expected.Significand() == actual.Significand())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "x87 " << Describe(expected) << ", software " << Describe(actual);
+}
+
+// Operands of every kind the format can hold but the unsupported ones
+// (unnormals, pseudo-denormals): mostly normals of exponents near each
+// other, so that sums cancel and round, and the rest near the limits.
+class Operands {
+public:
+    explicit Operands(unsigned seed) : random_(seed) {}
+
+    SoftExtended Next()
+    {
+        const std::uint16_t sign = Bits() & 1 ? 0x8000 : 0;
+        const std::uint64_t integer = std::uint64_t{1} << 63;
+        std::uint64_t significand = Bits() | integer;
+        // Few set bits or few clear ones below the top: ties and carries.
+        switch (Bits() % 4) {
+        case 0: significand = integer | (Bits() & Bits() & Bits()); break;
+        case 1: significand |= ~(Bits() & Bits() & Bits()) >> 1; break;
+        default: break;
+        }
+        switch (Bits() % 16) {
+        case 0: return SoftExtended::FromBits(sign, significand & ~integer);  // subnormal
+        case 1: return SoftExtended::FromBits(sign, 0);
+        case 2: return SoftExtended::FromBits(sign | 0x7FFF, integer);
+        case 3: return SoftExtended::FromBits(sign | 0x7FFF, significand | (std::uint64_t{1} << 62));  // quiet
+        case 4: {
+            const std::uint64_t payload = (significand & ~(std::uint64_t{3} << 62)) | 1;
+            return SoftExtended::FromBits(sign | 0x7FFF, integer | payload);  // signalling
+        }
+        case 5: return SoftExtended::FromBits(sign | static_cast<std::uint16_t>(1 + Bits() % 128), significand);
+        case 6: return SoftExtended::FromBits(sign | static_cast<std::uint16_t>(0x7FFE - Bits() % 128), significand);
+        case 7: return SoftExtended::FromBits(sign | static_cast<std::uint16_t>(1 + Bits() % 0x7FFE), significand);
+        // Near the double's and the single's limits, for the conversions.
+        case 8: return SoftExtended::FromBits(sign | static_cast<std::uint16_t>(16383 - 1075 + Bits() % 60), significand);
+        case 9: return SoftExtended::FromBits(sign | static_cast<std::uint16_t>(16383 + 1020 + Bits() % 8), significand);
+        case 10: return SoftExtended::FromBits(sign | static_cast<std::uint16_t>(16383 - 152 + Bits() % 30), significand);
+        case 11: return SoftExtended::FromBits(sign | static_cast<std::uint16_t>(16383 + 124 + Bits() % 8), significand);
+        default: return SoftExtended::FromBits(sign | static_cast<std::uint16_t>(16383 - 8 + Bits() % 48), significand);
+        }
+    }
+
+    // A second operand near the first in exponent, often.
+    SoftExtended Near(SoftExtended a)
+    {
+        const SoftExtended b = Next();
+        const int exponent = a.SignExponent() & 0x7FFF;
+        if (Bits() % 2 == 0 && exponent > 70 && exponent < 0x7FFF - 70)
+            return SoftExtended::FromBits(static_cast<std::uint16_t>((b.SignExponent() & 0x8000) | (exponent - 65 + Bits() % 131)),
+                                          b.Significand() | (std::uint64_t{1} << 63));
+        return b;
+    }
+
+    std::uint64_t Bits() { return random_(); }
+
+private:
+    std::mt19937_64 random_;
+};
+
+constexpr int Pairs = 2000000;
+
+TEST(SoftExtendedTest, ArithmeticMatchesTheX87)
+{
+    Operands operands(20261219);
+    for (int i = 0; i < Pairs; ++i) {
+        const SoftExtended a = operands.Next();
+        const SoftExtended b = operands.Near(a);
+        const volatile long double x = Native(a), y = Native(b);
+        ASSERT_TRUE(SameBits(Soft(x + y), a + b)) << Describe(a) << " + " << Describe(b);
+        ASSERT_TRUE(SameBits(Soft(x - y), a - b)) << Describe(a) << " - " << Describe(b);
+        ASSERT_TRUE(SameBits(Soft(x * y), a * b)) << Describe(a) << " * " << Describe(b);
+        ASSERT_TRUE(SameBits(Soft(x / y), a / b)) << Describe(a) << " / " << Describe(b);
+        ASSERT_TRUE(SameBits(Soft(std::sqrt(x)), SquareRoot(a))) << "sqrt " << Describe(a);
+        ASSERT_EQ(x < y, a < b) << Describe(a) << " < " << Describe(b);
+        ASSERT_EQ(x <= y, a <= b) << Describe(a) << " <= " << Describe(b);
+        ASSERT_EQ(x == y, a == b) << Describe(a) << " == " << Describe(b);
+        ASSERT_EQ(x > y, a > b) << Describe(a) << " > " << Describe(b);
+        ASSERT_EQ(x >= y, a >= b) << Describe(a) << " >= " << Describe(b);
+    }
+}
+
+// The product and quotient of operands whose exact results lie halfway
+// between two extended values, or next to halfway, and sums whose smaller
+// term is half an ulp of the larger: where rounding to even decides.
+TEST(SoftExtendedTest, TiesRoundToEven)
+{
+    Operands operands(77);
+    for (int i = 0; i < Pairs / 4; ++i) {
+        const std::uint64_t odd = operands.Bits() | (std::uint64_t{1} << 63) | 1;
+        const int exponent = 16383 + static_cast<int>(operands.Bits() % 64) - 32;
+        const SoftExtended a = SoftExtended::FromBits(static_cast<std::uint16_t>(exponent), odd);
+        // Half an ulp of a, a little more and a little less, and 1 + 2^-64.
+        const SoftExtended halfUlp = SoftExtended::FromBits(static_cast<std::uint16_t>(exponent - 64), 1ull << 63);
+        const SoftExtended nearHalf =
+            SoftExtended::FromBits(static_cast<std::uint16_t>(exponent - 64), (1ull << 63) | (operands.Bits() % 3));
+        const SoftExtended justOver = SoftExtended::FromBits(16383, (1ull << 63) | (operands.Bits() % 4));
+        for (const SoftExtended b : {halfUlp, nearHalf, -halfUlp, justOver, SoftExtended(0.5), SoftExtended(3)}) {
+            const volatile long double x = Native(a), y = Native(b);
+            ASSERT_TRUE(SameBits(Soft(x + y), a + b)) << Describe(a) << " + " << Describe(b);
+            ASSERT_TRUE(SameBits(Soft(x - y), a - b)) << Describe(a) << " - " << Describe(b);
+            ASSERT_TRUE(SameBits(Soft(x * y), a * b)) << Describe(a) << " * " << Describe(b);
+            ASSERT_TRUE(SameBits(Soft(x / y), a / b)) << Describe(a) << " / " << Describe(b);
+        }
+    }
+}
+
+TEST(SoftExtendedTest, ConversionsMatchTheX87)
+{
+    Operands operands(4242);
+    for (int i = 0; i < Pairs; ++i) {
+        const SoftExtended a = operands.Next();
+        const volatile long double x = Native(a);
+        const auto d = static_cast<double>(x);
+        const auto f = static_cast<float>(x);
+        const SoftExtended asDouble(static_cast<double>(a)), asFloat(static_cast<float>(a));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(d), std::bit_cast<std::uint64_t>(static_cast<double>(a))) << Describe(a);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(f), std::bit_cast<std::uint32_t>(static_cast<float>(a))) << Describe(a);
+        // Widening is exact, a signalling NaN quietened on the way.
+        ASSERT_TRUE(SameBits(Soft(static_cast<long double>(d)), asDouble)) << Describe(a);
+        ASSERT_TRUE(SameBits(Soft(static_cast<long double>(f)), asFloat)) << Describe(a);
+        // The truncation in and just outside the 32-bit range.
+        const SoftExtended scaled = SoftExtended::FromBits(
+            static_cast<std::uint16_t>((a.SignExponent() & 0x8000) | (16383 + operands.Bits() % 34)),
+            a.Significand() | (std::uint64_t{1} << 63));
+        const volatile long double s = Native(scaled);
+        for (const SoftExtended v : {a, scaled}) {
+            const volatile long double n = Native(v);
+            ASSERT_EQ(static_cast<std::int32_t>(n), static_cast<std::int32_t>(v)) << Describe(v);
+        }
+        static_cast<void>(s);
+        // Integers of every width.
+        const auto wide = static_cast<std::int64_t>(operands.Bits() >> (operands.Bits() % 64));
+        const auto narrow = static_cast<std::int32_t>(operands.Bits());
+        const std::uint64_t unsignedWide = operands.Bits();
+        ASSERT_TRUE(SameBits(Soft(static_cast<long double>(wide)), SoftExtended(wide))) << wide;
+        ASSERT_TRUE(SameBits(Soft(static_cast<long double>(-wide)), SoftExtended(-wide))) << -wide;
+        ASSERT_TRUE(SameBits(Soft(static_cast<long double>(narrow)), SoftExtended(narrow))) << narrow;
+        ASSERT_TRUE(SameBits(Soft(static_cast<long double>(unsignedWide)), SoftExtended(unsignedWide))) << unsignedWide;
+    }
+}
+
+// The doubles and singles of every kind, widened: subnormals, the largest
+// and smallest, zeros, infinities and NaNs of both kinds.
+TEST(SoftExtendedTest, WideningEveryKindOfDoubleAndSingle)
+{
+    const std::uint64_t doubles[] = {0, 0x8000000000000000, 1, 0x000FFFFFFFFFFFFF, 0x0010000000000000,
+                                     0x7FEFFFFFFFFFFFFF, 0x7FF0000000000000, 0xFFF0000000000000,
+                                     0x7FF8000000000000, 0x7FF0000000000001, 0xFFF4000000000000, 0x3FF0000000000001};
+    for (const std::uint64_t bits : doubles) {
+        const volatile double d = std::bit_cast<double>(bits);
+        ASSERT_TRUE(SameBits(Soft(static_cast<long double>(d)), SoftExtended(std::bit_cast<double>(bits)))) << std::hex << bits;
+    }
+    const std::uint32_t singles[] = {0, 0x80000000, 1, 0x007FFFFF, 0x00800000, 0x7F7FFFFF,
+                                     0x7F800000, 0xFF800000, 0x7FC00000, 0x7F800001, 0xFFA00000};
+    for (const std::uint32_t bits : singles) {
+        const volatile float f = std::bit_cast<float>(bits);
+        ASSERT_TRUE(SameBits(Soft(static_cast<long double>(f)), SoftExtended(std::bit_cast<float>(bits)))) << std::hex << bits;
+    }
+}
+
+TEST(SoftExtendedTest, ConstantsAreTheirDoubles)
+{
+    constexpr SoftExtended half = 0.5L, third = 1.0 / 3;
+    EXPECT_TRUE(SameBits(Soft(0.5L), half));
+    EXPECT_TRUE(SameBits(Soft(static_cast<long double>(1.0 / 3)), third));
+    static_assert(SoftExtended(2) * SoftExtended(3) == SoftExtended(6));
+}
+
+}  // namespace
+
+#else
+TEST(SoftExtendedTest, ArithmeticMatchesTheX87) { GTEST_SKIP() << "this build's long double is not the x87's"; }
+#endif
