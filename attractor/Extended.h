@@ -1,12 +1,22 @@
 // Extended-precision helpers shared by the generator and the renderer: the
-// 80-bit format check and the one guarded float-to-integer conversion.
+// one extended type and the one guarded float-to-integer conversion.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "long double must be the x87 80-bit extended format");
+// The x87's 80-bit format: the hardware's where long double is it (the x86
+// builds), else the same arithmetic in software (WebAssembly's long double
+// is IEEE quad).
+#if LDBL_MANT_DIG == 64
+using Extended = long double;
+inline Extended SquareRoot(Extended x) { return std::sqrt(x); }
+#else
+#include "SoftExtended.h"
+using Extended = SoftExtended;
+#endif
 
 // Truncates toward zero; a value with no 32-bit integer result (NaN,
 // infinity, out of range) gives 0 instead of the undefined behaviour of a

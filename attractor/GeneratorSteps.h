@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Attractor.h"
+#include "LibraryMath.h"
 
 namespace {
 
@@ -20,9 +21,6 @@ constexpr long double CreditFloor = 4e-21;
 constexpr long double CreditLimit = 3.4e38;
 constexpr long double CreditGrowth = 1.01;
 constexpr float BoundStart = 1000000.0f;
-
-// The library's sine, called: the straightforward form's.
-[[maybe_unused]] double LibrarySine(double x) { return std::sin(x); }
 
 // sin(E) of an extended expression: E rounded to double, the double sine.
 template <double (*SineOf)(double)>
@@ -118,7 +116,7 @@ void UpdateCreditOf(AttractorState& a, long double q)
 void RenormaliseDisplacement(AttractorState& a, long double e0, long double e1, long double e2)
 {
     const double squared = static_cast<double>((e0 * e0 + e1 * e1) + e2 * e2);
-    const long double length = std::sqrt(static_cast<long double>(squared));
+    const long double length = SquareRoot(static_cast<long double>(squared));
     const long double q = Displacement / length;
     a.d0 = e0 * q;
     a.d1 = e1 * q;

@@ -154,5 +154,7 @@ inline int PerturbedSines(const double* in, const long double* orbit, double* ou
     return refused;
 }
 #else
-inline double PlatformSine(double x) { return std::sin(x); }
+#include "LibraryMath.h"
+
+inline double PlatformSine(double x) { return LibrarySine(x); }
 #endif

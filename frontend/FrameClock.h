@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "Extended.h"
+
 constexpr float TimeScale = 70.0f;
 constexpr float StepWithoutCounter = 3.0f;
 

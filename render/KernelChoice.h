@@ -5,11 +5,11 @@
 // set where that gives the library's bits, one by one with SSE2.
 #pragma once
 
-enum class KernelChoice { Auto, Sse2, Avx2 };
+enum class KernelChoice { Auto, Portable, Sse2, Avx2 };
 
 // Whether this build has the set and the processor runs it.
 bool KernelsAvailable(KernelChoice choice);
 // Uses this set from now on; false, and no change, where it is unavailable.
 bool ChooseKernels(KernelChoice choice);
-// "sse2" or "avx2": the set in use, choosing it if none is yet.
+// "portable", "sse2" or "avx2": the set in use, choosing it if none is yet.
 const char* ChosenKernelsName();

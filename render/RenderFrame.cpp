@@ -6,6 +6,7 @@
 
 #include "Attractor.h"
 #include "FrameBuffer.h"
+#include "LibraryMath.h"
 #include "Plotter.h"
 #include "TrailEffects.h"
 
@@ -25,8 +26,8 @@ FrameAngles ComputeFrameAngles(float time)
     const long double scaled = static_cast<long double>(time) * AnglePerTime;
     const auto theta1 = static_cast<double>(scaled);
     const auto theta2 = static_cast<double>(scaled * SecondAngleRatio);
-    return {static_cast<float>(std::sin(theta1)), static_cast<float>(std::cos(theta1)),
-            static_cast<float>(std::sin(theta2)), static_cast<float>(std::cos(theta2))};
+    return {static_cast<float>(LibrarySine(theta1)), static_cast<float>(LibraryCosine(theta1)),
+            static_cast<float>(LibrarySine(theta2)), static_cast<float>(LibraryCosine(theta2))};
 }
 
 void CountFrameIntoAge()

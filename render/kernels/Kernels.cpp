@@ -5,7 +5,9 @@
 
 namespace {
 
+#if SINECLOUD_SSE2_KERNEL
 constexpr KernelSet Sse2Set{KernelChoice::Sse2, "sse2", 4, TrailPassesSse2, ProjectBatchSse2, BlendTapGroupsSse2};
+#endif
 #if SINECLOUD_AVX2_KERNEL
 constexpr KernelSet Avx2Set{KernelChoice::Avx2, "avx2", 8, TrailPassesAvx2, ProjectBatchAvx2, BlendTapGroupsAvx2};
 #endif
@@ -13,7 +15,7 @@ constexpr KernelSet Avx2Set{KernelChoice::Avx2, "avx2", 8, TrailPassesAvx2, Proj
 struct KernelState {
     bool probed;
     int availableCount;
-    const KernelSet* available[2];
+    const KernelSet* available[3];
     const KernelSet* active;
 };
 KernelState kernelState{};
@@ -24,7 +26,10 @@ void ProbeKernels()
     if (kernelState.probed)
         return;
     kernelState.probed = true;
+    kernelState.available[kernelState.availableCount++] = &PortableSet;
+#if SINECLOUD_SSE2_KERNEL
     kernelState.available[kernelState.availableCount++] = &Sse2Set;
+#endif
 #if SINECLOUD_AVX2_KERNEL
     __builtin_cpu_init();
     // The AVX2 projection fuses its multiply-adds. Processors with AVX2 have

@@ -32,9 +32,12 @@ struct KernelSet {
     TapGroupKernel blendTapGroups;
 };
 
+// The set without vector instructions, which every build has.
+extern const KernelSet PortableSet;
+
 // The chosen set; the first call chooses the best available.
 const KernelSet& ActiveKernels();
-// Every set this build has and the processor runs, SSE2 first.
+// Every set this build has and the processor runs, the portable one first.
 std::span<const KernelSet* const> AvailableKernelSets();
 
 // The kernels, by instruction set.
