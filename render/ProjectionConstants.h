@@ -1,6 +1,8 @@
 // The projection's constants, and the margins of its certified double form.
 #pragma once
 
+#include "Extended.h"
+
 constexpr long double DepthToShade = 0.57735027;
 constexpr float ShadeScale = 192;
 constexpr float ShadeAtCentre = 160;

@@ -71,7 +71,8 @@ void ProjectBatchPortable(const float* samples, int first, int count, const Fram
 }
 
 // Groups of one point: each point's taps blended in turn, as the caller
-// would blend them, so that none is left to it.
+// would blend them, but for a point whose shade or colour indices the
+// vector kernels refuse, which is left to the caller as they leave it.
 int BlendTapGroupsPortable(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
                            std::uint32_t*)
 {
@@ -79,12 +80,15 @@ int BlendTapGroupsPortable(const CertifiedBatch& batch, int first, int k, int co
         if (!batch.inside[k])
             continue;
         const int i = first + k;
+        const std::int32_t shade = batch.shade[k], red = colour[i - 3], green = colour[i - 4];
+        if (shade < 0 || shade > 255 || red < 0 || red > 256 || green < 0 || green > 256)
+            return k;
         const auto base = static_cast<std::uint32_t>(batch.base[k]);
         const int pattern = i & (TapPatterns - 1);
         std::uint32_t pixel[3];
         for (int tap = 0; tap < 3; ++tap)
             pixel[tap] = base + static_cast<std::uint32_t>(tapPatterns.offset[tap][pattern]);
-        PlotTapsAsWords(pixel, 3, static_cast<std::uint32_t>(batch.shade[k]), colour[i - 3], colour[i - 4]);
+        PlotTapsAsWords(pixel, 3, static_cast<std::uint32_t>(shade), red, green);
     }
     return count;
 }
