@@ -47,7 +47,7 @@ void ResetAttractor()
     a.age = -4;
     for (int k = 0; k < 4; ++k) {
         const auto b = (static_cast<std::uint32_t>(a.seed) >> (8 * k)) & 255u;
-        a.p[k] = (((static_cast<long double>(b) - 0.5L) * Pi) * (1.0L / 256)) - HalfPi;
+        a.p[k] = (((static_cast<Extended>(b) - 0.5L) * Pi) * (1.0L / 256)) - HalfPi;
     }
     a.sampleMin = BoundStart;
     a.credit = CreditFloor;
@@ -121,7 +121,7 @@ bool RoundingToNearest()
 struct NearbySines {
     static void Sines(const double* in, double* out)
     {
-        long double orbit[2];
+        Extended orbit[2];
         for (int k = 0; k < 2; ++k) {
             if (NotFinite(in[k])) [[unlikely]] {
                 out[k] = NotFiniteSine(in[k]);
@@ -180,7 +180,7 @@ bool UsingFourSines()
     return fourSines.fourAtOnce;
 }
 
-void UpdateCredit(long double q) { UpdateCreditOf(attractor, q); }
+void UpdateCredit(Extended q) { UpdateCreditOf(attractor, q); }
 
 void StepOrbit() { StepOrbitWith<OneByOne<LibrarySine>>(attractor); }
 
@@ -217,7 +217,7 @@ double GeneratorSine(double x) { return PlatformSine(x); }
 
 void GeneratorSines(const double* in, double* out) { NearbySines::Sines(in, out); }
 
-long double MainOrbitStep(long double x0, long double x1, long double x2)
+Extended MainOrbitStep(Extended x0, Extended x1, Extended x2)
 {
     return MainStep<PlatformSine>(attractor, x0, x1, x2);
 }

@@ -9,10 +9,10 @@
 struct AttractorState {
     std::int32_t resetPending{};
     std::int32_t seed{};
-    long double p[4]{};
-    long double x0{}, x1{}, x2{};
-    long double d0{}, d1{}, d2{};
-    long double credit{};
+    Extended p[4]{};
+    Extended x0{}, x1{}, x2{};
+    Extended d0{}, d1{}, d2{};
+    Extended credit{};
     float sampleMin{};
     float sampleMax{};
     float sampleScale{};
@@ -54,7 +54,7 @@ void AdvanceAttractorReference();
 void ResetAttractor();
 void StepOrbit();
 void RecordSample();
-void UpdateCredit(long double q);
+void UpdateCredit(Extended q);
 std::uint64_t ReadTimeStampCounter();
 
 // For the tests: the sine AdvanceAttractor calls; the four sines of an
@@ -72,4 +72,4 @@ std::int32_t ColourIndexReference(float w);
 // The newest coordinate after (x0, x1, x2) on the current parameters' main
 // orbit, in the generator's arithmetic: for drawing more of an orbit than
 // the frames do.
-long double MainOrbitStep(long double x0, long double x1, long double x2);
+Extended MainOrbitStep(Extended x0, Extended x1, Extended x2);

@@ -21,7 +21,7 @@ using Extended = SoftExtended;
 // Truncates toward zero; a value with no 32-bit integer result (NaN,
 // infinity, out of range) gives 0 instead of the undefined behaviour of a
 // plain cast. Both bounds are exact in extended, and NaN fails the test.
-constexpr std::int32_t TruncateToInt32(long double value)
+constexpr std::int32_t TruncateToInt32(Extended value)
 {
     if (!(value > -2147483649.0L && value < 2147483648.0L))
         return 0;
@@ -29,18 +29,18 @@ constexpr std::int32_t TruncateToInt32(long double value)
 }
 
 // The same result as TruncateToInt32 without the x87 control-word round trip
-// that a truncating conversion of long double costs. d = double(v) rounds to
+// that a truncating conversion of Extended costs. d = double(v) rounds to
 // nearest; rounding is monotonic and every integer in range is a double, so
 // d lands on the far side of no integer: trunc(d) == trunc(v) unless d is
 // itself an integer that v is not (then v may lie just below or above it,
 // and the exact conversion decides). Outside the range the same holds for
 // the two bounds, which are integers too.
-inline std::int32_t TruncateToInt32Fast(long double value)
+inline std::int32_t TruncateToInt32Fast(Extended value)
 {
     const double rounded = static_cast<double>(value);
     if (rounded > -2147483649.0 && rounded < 2147483648.0) {
         const auto whole = static_cast<std::int32_t>(rounded);
-        if (static_cast<double>(whole) == rounded && static_cast<long double>(rounded) != value)
+        if (static_cast<double>(whole) == rounded && static_cast<Extended>(rounded) != value)
             return TruncateToInt32(value);
         return whole;
     }

@@ -14,17 +14,17 @@
 namespace {
 
 // Each constant is the double of its decimal, widened unchanged.
-constexpr long double Pi = 3.141592653589793;
-constexpr long double HalfPi = 1.5707963267948966;
-constexpr long double Displacement = 1e-6;
-constexpr long double CreditFloor = 4e-21;
-constexpr long double CreditLimit = 3.4e38;
-constexpr long double CreditGrowth = 1.01;
+constexpr Extended Pi = 3.141592653589793;
+constexpr Extended HalfPi = 1.5707963267948966;
+constexpr Extended Displacement = 1e-6;
+constexpr Extended CreditFloor = 4e-21;
+constexpr Extended CreditLimit = 3.4e38;
+constexpr Extended CreditGrowth = 1.01;
 constexpr float BoundStart = 1000000.0f;
 
 // sin(E) of an extended expression: E rounded to double, the double sine.
 template <double (*SineOf)(double)>
-long double Sine(long double argument)
+Extended Sine(Extended argument)
 {
     return SineOf(static_cast<double>(argument));
 }
@@ -32,16 +32,16 @@ long double Sine(long double argument)
 // A step of either orbit from (x0, x1, x2): the arguments of its two sines,
 // each rounded to double as the library's sine takes it, and the newest
 // coordinate from those sines.
-double FirstArgument(const AttractorState& a, long double x2) { return static_cast<double>(x2 * a.p[0] + a.p[1]); }
-double SecondArgument(const AttractorState& a, long double x1) { return static_cast<double>(x1 * a.p[2] + a.p[3]); }
-long double NewestCoordinate(double firstSine, double secondSine, long double x0)
+double FirstArgument(const AttractorState& a, Extended x2) { return static_cast<double>(x2 * a.p[0] + a.p[1]); }
+double SecondArgument(const AttractorState& a, Extended x1) { return static_cast<double>(x1 * a.p[2] + a.p[3]); }
+Extended NewestCoordinate(double firstSine, double secondSine, Extended x0)
 {
-    return static_cast<long double>(secondSine) + (static_cast<long double>(firstSine) * x0);
+    return static_cast<Extended>(secondSine) + (static_cast<Extended>(firstSine) * x0);
 }
 
 // The newest coordinate after (x0, x1, x2): the main orbit's step.
 template <double (*SineOf)(double)>
-long double MainStep(const AttractorState& a, long double x0, long double x1, long double x2)
+Extended MainStep(const AttractorState& a, Extended x0, Extended x1, Extended x2)
 {
     return NewestCoordinate(SineOf(FirstArgument(a, x2)), SineOf(SecondArgument(a, x1)), x0);
 }
@@ -51,7 +51,7 @@ long double MainStep(const AttractorState& a, long double x0, long double x1, lo
 template <double (*SineOf)(double)>
 std::int32_t ColourIndexFromSine(float w)
 {
-    const long double s = Sine<SineOf>(static_cast<long double>(w) * Pi);
+    const Extended s = Sine<SineOf>(static_cast<Extended>(w) * Pi);
     return TruncateToInt32(((s * 0.5L) + 0.5L) * 256);
 }
 
@@ -102,7 +102,7 @@ template <double (*SineOf)(double)>
 
 // The one-sided test of the separation's growth: q below 1/1.01 on average
 // holds the credit at its floor, anything slower lets it climb to rejection.
-void UpdateCreditOf(AttractorState& a, long double q)
+void UpdateCreditOf(AttractorState& a, Extended q)
 {
     a.credit = (q * CreditGrowth) * a.credit;
     if (a.credit < CreditFloor)
@@ -113,11 +113,11 @@ void UpdateCreditOf(AttractorState& a, long double q)
 
 // The displacement (e0, e1, e2) between the two stepped orbits, pulled
 // back to its starting length, and the credit updated by its growth.
-void RenormaliseDisplacement(AttractorState& a, long double e0, long double e1, long double e2)
+void RenormaliseDisplacement(AttractorState& a, Extended e0, Extended e1, Extended e2)
 {
     const double squared = static_cast<double>((e0 * e0 + e1 * e1) + e2 * e2);
-    const long double length = SquareRoot(static_cast<long double>(squared));
-    const long double q = Displacement / length;
+    const Extended length = SquareRoot(static_cast<Extended>(squared));
+    const Extended q = Displacement / length;
     a.d0 = e0 * q;
     a.d1 = e1 * q;
     a.d2 = e2 * q;
@@ -137,9 +137,9 @@ struct OneByOne {
 template <class FourSines>
 [[gnu::always_inline]] inline void StepOrbitWith(AttractorState& a)
 {
-    const long double y0 = a.d0 + a.x0;
-    const long double y1 = a.d1 + a.x1;
-    const long double y2 = a.d2 + a.x2;
+    const Extended y0 = a.d0 + a.x0;
+    const Extended y1 = a.d1 + a.x1;
+    const Extended y2 = a.d2 + a.x2;
 
     // The main orbit's two sines and the perturbed one's, all at once.
     const double argument[4] = {FirstArgument(a, a.x2), SecondArgument(a, a.x1), FirstArgument(a, y2),
@@ -147,12 +147,12 @@ template <class FourSines>
     double sine[4];
     FourSines::Sines(argument, sine);
 
-    const long double n = NewestCoordinate(sine[0], sine[1], a.x0);
+    const Extended n = NewestCoordinate(sine[0], sine[1], a.x0);
     a.x0 = a.x1;
     a.x1 = a.x2;
     a.x2 = n;
 
-    const long double m = NewestCoordinate(sine[2], sine[3], y0);
+    const Extended m = NewestCoordinate(sine[2], sine[3], y0);
 
     // The displacement comes from the two stepped orbits, never from
     // stepping the old displacement.
@@ -161,15 +161,15 @@ template <class FourSines>
 
 // The sample of the newest coordinate v, scaled to the bounds of the
 // attractor's samples so far, which it first widens to take v.
-[[gnu::always_inline]] inline float ScaledSample(AttractorState& a, long double v)
+[[gnu::always_inline]] inline float ScaledSample(AttractorState& a, Extended v)
 {
     if (v < a.sampleMin) {
         a.sampleMin = static_cast<float>(v);
-        a.sampleScale = static_cast<float>(1.0L / (static_cast<long double>(a.sampleMax) - a.sampleMin));
+        a.sampleScale = static_cast<float>(1.0L / (static_cast<Extended>(a.sampleMax) - a.sampleMin));
     }
     if (v > a.sampleMax) {
         a.sampleMax = static_cast<float>(v);
-        a.sampleScale = static_cast<float>(1.0L / (static_cast<long double>(a.sampleMax) - a.sampleMin));
+        a.sampleScale = static_cast<float>(1.0L / (static_cast<Extended>(a.sampleMax) - a.sampleMin));
     }
     return static_cast<float>(((v - a.sampleMin) * a.sampleScale) - 0.5L);
 }
@@ -199,7 +199,7 @@ struct RecordEachIteration {
 };
 
 struct FrameOrbit {
-    long double newest[IterationsPerFrame];
+    Extended newest[IterationsPerFrame];
 };
 FrameOrbit frameOrbit{};
 

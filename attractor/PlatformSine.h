@@ -23,9 +23,9 @@ constexpr std::uint32_t HighExponent = 0x7FF00000u;
 
 // fsin of x, which is neither a NaN nor infinite, before the rounding to
 // double.
-inline long double X87Sine(double x)
+inline Extended X87Sine(double x)
 {
-    long double result;
+    Extended result;
     // st(1) is clobbered so that the compiler leaves a register free for 2 pi.
     asm("fsin\n\t"
         "fnstsw %%ax\n\t"
@@ -43,7 +43,7 @@ inline long double X87Sine(double x)
         "fsin\n"
         "2:"
         : "=t"(result)
-        : "0"(static_cast<long double>(x))
+        : "0"(static_cast<Extended>(x))
         : "eax", "st(1)", "cc");
     return result;
 }
@@ -102,18 +102,18 @@ inline double PlatformSine(double x)
 // is the platform's sine. Otherwise (about one sine in seventy: near a double's
 // midpoint, near an octant's end, near a zero of the sine or of the cosine,
 // a not finite or beyond 1024) the caller takes fsin.
-constexpr long double Sixth = 1.0L / 6;
+constexpr Extended Sixth = 1.0L / 6;
 constexpr float Signs[2] = {1.0f, -1.0f};
 
 // x rounded to double and stored, straight from the x87 (a conversion in
 // C++ would take it through an SSE register on its way to memory).
-inline void StoreRounded(long double x, double& out) { asm("fstl %0" : "=m"(out) : "t"(x)); }
+inline void StoreRounded(Extended x, double& out) { asm("fstl %0" : "=m"(out) : "t"(x)); }
 
 // in[0] and in[1] are the orbit's arguments, out[0] and out[1] their sines
 // (unrounded: orbit[0] and orbit[1]); in[2] and in[3] the perturbed ones.
 // Stores out[2] and out[3] and returns the lanes it could not certify, as
 // bits, which the caller takes by fsin.
-inline int PerturbedSines(const double* in, const long double* orbit, double* out)
+inline int PerturbedSines(const double* in, const Extended* orbit, double* out)
 {
     // What asks only for a and its sine, both lanes at once in double
     // precision (a * 4/pi is then within 2^-41 of its value for |a| <= 1024,
@@ -140,14 +140,14 @@ inline int PerturbedSines(const double* in, const long double* orbit, double* ou
     for (int k = 0; k < 2; ++k) {
         if (refused >> k & 1)
             continue;
-        const long double sine = orbit[k];
-        const long double cosine = std::sqrt((1 - sine) * (1 + sine)) * Signs[negative >> k & 1];
-        const long double d = static_cast<long double>(in[k + 2]) - in[k];
-        const long double dd = d * d;
-        const long double value = sine + (cosine * d - (sine * dd * 0.5L + cosine * dd * d * Sixth));
+        const Extended sine = orbit[k];
+        const Extended cosine = std::sqrt((1 - sine) * (1 + sine)) * Signs[negative >> k & 1];
+        const Extended d = static_cast<Extended>(in[k + 2]) - in[k];
+        const Extended dd = d * d;
+        const Extended value = sine + (cosine * d - (sine * dd * 0.5L + cosine * dd * d * Sixth));
         StoreRounded(value, out[k + 2]);
         // Near 0 the bound exceeds the doubles' spacing, and this refuses.
-        const long double bound = 0x1p-60L * std::fabs(value) + margin[k];
+        const Extended bound = 0x1p-60L * std::fabs(value) + margin[k];
         if (static_cast<double>(value - bound) != static_cast<double>(value + bound))
             refused |= 1 << k;
     }

@@ -15,5 +15,5 @@ constexpr float NextTimeValue(std::int64_t count, std::int64_t frequency, float 
 {
     if (frequency == 0)
         return previous + StepWithoutCounter;
-    return static_cast<float>(static_cast<long double>(count) * TimeScale / static_cast<long double>(frequency));
+    return static_cast<float>(static_cast<Extended>(count) * TimeScale / static_cast<Extended>(frequency));
 }

@@ -21,7 +21,7 @@ constexpr int FirstPoint = 4;
 
 // The rotated point in extended precision and its perspective factor.
 struct RotatedPoint {
-    long double x, y, u;
+    Extended x, y, u;
     float scale;
 };
 
@@ -32,20 +32,20 @@ inline RotatedPoint RotatePoint(int i, const FrameAngles& f)
     const float q2 = z[i];
     const float q3 = z[i - 2];
     // Products of two floats are exact in extended; each sum rounds once.
-    const long double t = static_cast<long double>(f.s1) * q1 + static_cast<long double>(f.c1) * q2;
-    const long double y = static_cast<long double>(f.c1) * q1 - static_cast<long double>(f.s1) * q2;
-    const long double x = f.c2 * t + f.s2 * static_cast<long double>(q3);
-    const long double u = f.c2 * static_cast<long double>(q3) - f.s2 * t;
+    const Extended t = static_cast<Extended>(f.s1) * q1 + static_cast<Extended>(f.c1) * q2;
+    const Extended y = static_cast<Extended>(f.c1) * q1 - static_cast<Extended>(f.s1) * q2;
+    const Extended x = f.c2 * t + f.s2 * static_cast<Extended>(q3);
+    const Extended u = f.c2 * static_cast<Extended>(q3) - f.s2 * t;
     return {x, y, u, static_cast<float>(FocalFactor / (u + 1))};
 }
 
-template <std::int32_t (*Truncate)(long double)>
+template <std::int32_t (*Truncate)(Extended)>
 std::int32_t RowOf(const RotatedPoint& p) { return Truncate(p.y * p.scale + CentreRow); }
 
-template <std::int32_t (*Truncate)(long double)>
+template <std::int32_t (*Truncate)(Extended)>
 std::int32_t ColumnOf(const RotatedPoint& p) { return Truncate(p.x * p.scale + CentreColumn); }
 
-template <std::int32_t (*Truncate)(long double)>
+template <std::int32_t (*Truncate)(Extended)>
 std::uint32_t ShadeOf(const RotatedPoint& p)
 {
     return static_cast<std::uint32_t>(Truncate(ShadeAtCentre - (p.u * DepthToShade) * ShadeScale));

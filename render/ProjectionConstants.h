@@ -3,7 +3,7 @@
 
 #include "Extended.h"
 
-constexpr long double DepthToShade = 0.57735027;
+constexpr Extended DepthToShade = 0.57735027;
 constexpr float ShadeScale = 192;
 constexpr float ShadeAtCentre = 160;
 constexpr float FocalFactor = 160;

@@ -15,15 +15,15 @@ float timeValue = 0;
 
 namespace {
 
-constexpr long double AnglePerTime = 0.0026041666666666665;  // 1/384
-constexpr long double SecondAngleRatio = 1.4426950408889634;  // log2 e
+constexpr Extended AnglePerTime = 0.0026041666666666665;  // 1/384
+constexpr Extended SecondAngleRatio = 1.4426950408889634;  // log2 e
 constexpr int LastAge = 255;
 
 }  // namespace
 
 FrameAngles ComputeFrameAngles(float time)
 {
-    const long double scaled = static_cast<long double>(time) * AnglePerTime;
+    const Extended scaled = static_cast<Extended>(time) * AnglePerTime;
     const auto theta1 = static_cast<double>(scaled);
     const auto theta2 = static_cast<double>(scaled * SecondAngleRatio);
     return {static_cast<float>(LibrarySine(theta1)), static_cast<float>(LibraryCosine(theta1)),

@@ -69,10 +69,10 @@ bool WritePoster(const PosterSettings& settings, std::FILE* out, std::string& er
     constexpr std::int64_t ProgressStep = 1 << 20;
 
     // Pass 1: the bounds of the newest coordinate.
-    long double x0 = start.x0, x1 = start.x1, x2 = start.x2;
-    long double low = x2, high = x2;
+    Extended x0 = start.x0, x1 = start.x1, x2 = start.x2;
+    Extended low = x2, high = x2;
     for (std::int64_t i = 0; i < steps; ++i) {
-        const long double n = MainOrbitStep(x0, x1, x2);
+        const Extended n = MainOrbitStep(x0, x1, x2);
         x0 = x1;
         x1 = x2;
         x2 = n;
@@ -85,7 +85,7 @@ bool WritePoster(const PosterSettings& settings, std::FILE* out, std::string& er
         error = "the orbit does not spread out: no poster to draw";
         return false;
     }
-    const long double scale = 1.0L / (high - low);
+    const Extended scale = 1.0L / (high - low);
 
     // Pass 2: normalise, colour, rotate, project and splat, with the
     // saver's sample triples and colour positions.
@@ -99,7 +99,7 @@ bool WritePoster(const PosterSettings& settings, std::FILE* out, std::string& er
     float w[3] = {0, 0, 0};         // samples i - 2, i - 1, i
     std::int32_t colour[5] = {};    // colour indices i - 4 .. i
     for (std::int64_t i = 0; i < steps; ++i) {
-        const long double n = MainOrbitStep(x0, x1, x2);
+        const Extended n = MainOrbitStep(x0, x1, x2);
         x0 = x1;
         x1 = x2;
         x2 = n;
