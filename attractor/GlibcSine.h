@@ -25,10 +25,10 @@
 // own sine and cosine.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
+#include "BitCast.h"
 #include "SineTable.h"
 
 namespace {
@@ -47,10 +47,10 @@ constexpr double HalfPi1 = 0x1.921fb58p+0, HalfPi2 = -0x1.dde973cp-27, HalfPi3 =
 constexpr std::uint32_t SineTiny = 0x3e500000, CosineTiny = 0x3e400000, Near = 0x3feb6000, Middle = 0x400368fd,
                         Far = 0x419921fb;
 
-inline std::uint32_t HighWord(double x) { return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x) >> 32) & 0x7fffffffu; }
+inline std::uint32_t HighWord(double x) { return static_cast<std::uint32_t>(BitCast<std::uint64_t>(x) >> 32) & 0x7fffffffu; }
 
 // The table entry nearest |x|, from the low word of Big + |x|.
-inline const TableEntry& Entry(double u) { return table[static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(u))]; }
+inline const TableEntry& Entry(double u) { return table[static_cast<std::uint32_t>(BitCast<std::uint64_t>(u))]; }
 
 // cos(x + dx) from the table.
 inline double CosineOf(double x, double dx)
@@ -95,7 +95,7 @@ inline int Reduce(double x, double& a, double& da)
     const double t = x * TwoOverPi + ToInt;
     const double xn = t - ToInt;
     const double y = (x - xn * HalfPi1) - xn * HalfPi2;
-    const int n = static_cast<int>(std::bit_cast<std::uint64_t>(t) & 3);
+    const int n = static_cast<int>(BitCast<std::uint64_t>(t) & 3);
     double t1 = xn * HalfPi3;
     const double t2 = y - t1;
     double db = (y - t2) - t1;

@@ -7,17 +7,19 @@
 #pragma once
 
 #include <bit>
-#include <cstdint>
 #include <concepts>
+#include <cstdint>
 #include <limits>
+
+#include "BitCast.h"
 
 class SoftExtended {
 public:
     using Wide = unsigned __int128;
 
     constexpr SoftExtended() = default;
-    constexpr SoftExtended(double x) { *this = FromDouble(std::bit_cast<std::uint64_t>(x)); }
-    constexpr SoftExtended(float x) { *this = FromFloat(std::bit_cast<std::uint32_t>(x)); }
+    constexpr SoftExtended(double x) { *this = FromDouble(BitCast<std::uint64_t>(x)); }
+    constexpr SoftExtended(float x) { *this = FromFloat(BitCast<std::uint32_t>(x)); }
     template <std::integral I>
     constexpr SoftExtended(I x)
     {
@@ -31,7 +33,7 @@ public:
         const auto narrow = static_cast<double>(x);
         if (static_cast<long double>(narrow) != x)
             throw "not a double";
-        *this = FromDouble(std::bit_cast<std::uint64_t>(narrow));
+        *this = FromDouble(BitCast<std::uint64_t>(narrow));
     }
 
     static constexpr SoftExtended FromBits(std::uint16_t signExponent, std::uint64_t significand)
@@ -44,8 +46,8 @@ public:
     constexpr std::uint16_t SignExponent() const { return signExponent_; }
     constexpr std::uint64_t Significand() const { return significand_; }
 
-    explicit constexpr operator double() const { return std::bit_cast<double>(Narrow(Double)); }
-    explicit constexpr operator float() const { return std::bit_cast<float>(static_cast<std::uint32_t>(Narrow(Single))); }
+    explicit constexpr operator double() const { return BitCast<double>(Narrow(Double)); }
+    explicit constexpr operator float() const { return BitCast<float>(static_cast<std::uint32_t>(Narrow(Single))); }
     // Truncated toward zero; the x87's integer indefinite, INT32_MIN, where
     // there is no 32-bit result.
     explicit constexpr operator std::int32_t() const;

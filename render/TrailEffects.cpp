@@ -11,7 +11,7 @@ namespace {
 // which RenderFrame never passes but which must not index outside the image.
 int ShiftFromArgument(float argument, int modulus)
 {
-    const int whole = TruncateToInt32(240.0L * argument + 240);
+    const int whole = TruncateToInt32(Extended{240} * argument + 240);
     const int shift = whole % modulus;
     return shift < 0 ? shift + modulus : shift;
 }

@@ -3,9 +3,9 @@
 // straightforward form, the certified projection one point at a time, and
 // the taps one point per group. Every x86 build has it too, so that the
 // kernels' tests hold it to the same words as the others.
-#include <bit>
 #include <cmath>
 
+#include "BitCast.h"
 #include "FrameBuffer.h"
 #include "Kernels.h"
 #include "ProjectionConstants.h"
@@ -28,7 +28,7 @@ bool FarFromInteger(double v)
 // midpoint 2^28, as the vector kernels test them.
 bool FarFromFloatMidpoint(double q)
 {
-    const auto low = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(q));
+    const auto low = static_cast<std::uint32_t>(BitCast<std::uint64_t>(q));
     const std::uint32_t moved = (low + (MidpointMargin - (1u << 28))) & ((1u << 29) - 1);
     return moved > 2 * MidpointMargin;
 }

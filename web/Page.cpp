@@ -1,0 +1,91 @@
+// The page's side of the core, called from sinecloud-page.js: the counter
+// and the clock from the address, one frame at a time as RGBA for the
+// canvas, and the statistics line.
+#include <emscripten/emscripten.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "Attractor.h"
+#include "Caption.h"
+#include "FrameBuffer.h"
+#include "FrameClock.h"
+#include "Numbers.h"
+#include "RenderFrame.h"
+
+namespace {
+
+struct PageState {
+    alignas(64) std::uint32_t pixels[FramePixels];
+    std::uint8_t rgba[FrameBytes];
+    char caption[CaptionSize];
+    bool fixedClock;
+    float timeStep;
+};
+PageState page{};
+
+}  // namespace
+
+extern "C" {
+
+// ?counter=START:STEP, as the other front ends' --counter reads it.
+EMSCRIPTEN_KEEPALIVE int PageSetCounter(const char* text)
+{
+    std::uint64_t start = 0, step = 0;
+    if (!ParseCounterSequence(text, start, step))
+        return 0;
+    counterSequence = {true, start, step};
+    return 1;
+}
+
+// ?time-step=S: a fixed clock from 0, S more each frame, as the render
+// tool's --time-step (and its number syntax).
+EMSCRIPTEN_KEEPALIVE int PageSetTimeStep(const char* text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const float step = std::strtof(text, &end);
+    if (*text == '\0' || *end != '\0' || !std::isfinite(step) || (errno != 0 && errno != ERANGE))
+        return 0;
+    page.fixedClock = true;
+    page.timeStep = step;
+    return 1;
+}
+
+// The next frame, its clock the page's time in milliseconds unless fixed,
+// as RGBA bytes.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageFrame(double milliseconds)
+{
+    frameBuffer = page.pixels;
+    if (page.fixedClock)
+        timeValue = timeValue + page.timeStep;
+    else
+        timeValue = NextTimeValue(static_cast<std::int64_t>(milliseconds * 1000), 1000000, timeValue);
+    RenderFrame();
+    for (int i = 0; i < FramePixels; ++i) {
+        const std::uint32_t word = page.pixels[i];
+        page.rgba[4 * i] = static_cast<std::uint8_t>(word >> 16);
+        page.rgba[4 * i + 1] = static_cast<std::uint8_t>(word >> 8);
+        page.rgba[4 * i + 2] = static_cast<std::uint8_t>(word);
+        page.rgba[4 * i + 3] = 255;
+    }
+    return page.rgba;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* PageCaption()
+{
+    FormatAttractorCaption(page.caption, sizeof page.caption);
+    return page.caption;
+}
+
+// The seed of the attractor on show, which a counter of START = seed and
+// STEP = 0 draws first from a fresh start; -1 while none is.
+EMSCRIPTEN_KEEPALIVE double PageShownSeed()
+{
+    if (attractor.age < 0)
+        return -1;
+    return static_cast<double>(static_cast<std::uint32_t>(attractor.seed));
+}
+}

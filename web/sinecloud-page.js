@@ -1,0 +1,88 @@
+// The page: the core's frames into the canvas 30 times a second, the
+// statistics line and a link to the attractor on show, full screen on a
+// click or a key. From the address:
+//   ?counter=START:STEP   the counter values the generator reads, in turn
+//   ?frames=N             exactly N frames, then it stops
+//   ?time-step=S          a fixed clock, S more each frame (units of 1/70 s)
+'use strict';
+
+const FrameInterval = 1000 / 30;
+const IdleMilliseconds = 3000;
+
+function showIdleBar(bar) {
+  let timer = 0;
+  const wake = () => {
+    bar.classList.remove('idle');
+    clearTimeout(timer);
+    timer = setTimeout(() => bar.classList.add('idle'), IdleMilliseconds);
+  };
+  window.addEventListener('mousemove', wake);
+  wake();
+}
+
+function enterFullScreen(event) {
+  if (event.target.closest && event.target.closest('a')) return;
+  if (event.key === 'Escape') {
+    if (document.fullscreenElement) document.exitFullscreen();
+    return;
+  }
+  if (!document.fullscreenElement && document.documentElement.requestFullscreen)
+    document.documentElement.requestFullscreen().catch(() => {});
+}
+
+function start(core) {
+  const query = new URLSearchParams(location.search);
+  const statistics = document.getElementById('statistics');
+  const share = document.getElementById('share');
+  const context = document.getElementById('picture').getContext('2d');
+  const image = context.createImageData(320, 240);
+  const problems = [];
+  const counter = query.get('counter');
+  if (counter !== null && !core.ccall('PageSetCounter', 'number', ['string'], [counter]))
+    problems.push(`counter "${counter}" is not START:STEP`);
+  const timeStep = query.get('time-step');
+  if (timeStep !== null && !core.ccall('PageSetTimeStep', 'number', ['string'], [timeStep]))
+    problems.push(`time-step "${timeStep}" is not a number`);
+  const framesText = query.get('frames');
+  const frames = framesText === null ? Infinity : Number(framesText);
+  if (!(Number.isInteger(frames) && frames >= 1) && frames !== Infinity)
+    problems.push(`frames "${framesText}" is not a whole number`);
+  if (problems.length > 0) {
+    statistics.textContent = problems.join('; ');
+    return;
+  }
+
+  let drawn = 0;
+  let shownSeed = -1;
+  const origin = performance.now();
+  const draw = (now) => {
+    const rgba = core._PageFrame(now - origin);
+    image.data.set(core.HEAPU8.subarray(rgba, rgba + image.data.length));
+    context.putImageData(image, 0, 0);
+    drawn += 1;
+    statistics.textContent = core.UTF8ToString(core._PageCaption());
+    const seed = core._PageShownSeed();
+    if (seed !== shownSeed) {
+      shownSeed = seed;
+      share.hidden = seed < 0;
+      if (seed >= 0) share.href = `?counter=0x${seed.toString(16).toUpperCase().padStart(8, '0')}:0`;
+    }
+  };
+
+  // Frames at 30 a second by the page's clock; a late one does not catch up.
+  let next = performance.now();
+  const tick = (now) => {
+    if (now >= next) {
+      draw(now);
+      next = Math.max(next + FrameInterval, now);
+    }
+    if (drawn < frames) requestAnimationFrame(tick);
+    else document.body.dataset.framesDrawn = String(drawn);
+  };
+  requestAnimationFrame(tick);
+}
+
+showIdleBar(document.getElementById('bar'));
+window.addEventListener('click', enterFullScreen);
+window.addEventListener('keydown', enterFullScreen);
+createSinecloud().then(start);
