@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The page end to end in headless Chromium (page_test.js), then the whole-
+# picture check of its window screenshots: each is the 320 x 240 picture
+# enlarged by repeating pixels over the whole window, and lit.
+#   page_e2e.sh SITE_DIR RENDER_JS PUPPETEER_NODE_MODULES
+set -u
+site=$1 render=$2 modules=$3
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+pids=()
+cleanup() { rm -rf "$work"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+# shellcheck source=../e2e.sh
+. "$here/../e2e.sh"
+
+command -v "${CHROMIUM:-chromium}" > /dev/null || { echo "no chromium: skipped"; exit 77; }
+[ -d "$modules/puppeteer-core" ] || { echo "no puppeteer-core in $modules (scripts/setup.sh all): skipped"; exit 77; }
+
+NODE_PATH=$modules node "$here/page_test.js" "$site" "$render" "$work" || fail "the page in Chromium"
+shots=("$work"/window-*.png)
+[ -f "${shots[0]}" ] || fail "no screenshot"
+for shot in "${shots[@]}"; do
+  expect_picture "$shot" "the page's window $(basename "$shot" .png)" lit
+done

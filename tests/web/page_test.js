@@ -1,0 +1,160 @@
+// The page in headless Chromium, served from 127.0.0.1: for each run its
+// fixed-clock frame read back from the canvas equals the render tool's frame
+// of the same run, its statistics line the tool's caption, its link draws
+// the same attractor again, a click goes full screen and Escape leaves; and
+// a screenshot of the whole window, once the statistics bar has faded, is
+// written for the caller's whole-picture check.
+//   node page_test.js SITE_DIR RENDER_JS WORK_DIR
+'use strict';
+
+const childProcess = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const [siteDir, renderTool, work] = process.argv.slice(2);
+const TimeLimit = 240000;
+
+// Runs of the tool's command line syntax; frames are drawn at 30 a second.
+const runs = [
+  {counter: '0x12345678:1000003', frames: 60, timeStep: '3'},
+  {counter: '0xDEADBEEF:0x9E3779B97F4A7C15', frames: 45, timeStep: '1.1666666'},
+];
+// Window sizes for the screenshots: an exact enlargement and an uneven one.
+const windows = [{width: 640, height: 480}, {width: 1000, height: 700}];
+
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+
+function serve(root) {
+  const server = http.createServer((request, response) => {
+    const name = path.normalize(decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname));
+    const file = path.join(root, name);
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// The tool's final frame of a run, as bytes B G R I per pixel, and its
+// caption.
+function toolFrame(run) {
+  const raw = path.join(work, 'tool.raw');
+  fs.rmSync(raw, {force: true});
+  const output = childProcess.execFileSync(process.execPath, [renderTool, '--frames', String(run.frames), '--counter',
+    run.counter, '--time-step', run.timeStep, '--final', '--raw', raw], {encoding: 'utf8'});
+  return {pixels: fs.readFileSync(raw), caption: output.trim().split('\t')[1]};
+}
+
+async function drawnPage(page, base, query, frames) {
+  await page.goto(`${base}/sinecloud.html?${query}`);
+  await page.waitForFunction((n) => document.body.dataset.framesDrawn === String(n), {timeout: 60000}, frames);
+}
+
+function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+async function checkRun(page, base, run) {
+  const what = `counter ${run.counter}, ${run.frames} frames of ${run.timeStep}`;
+  await drawnPage(page, base, `counter=${run.counter}&frames=${run.frames}&time-step=${run.timeStep}`, run.frames);
+  const shown = await page.evaluate(() => {
+    const canvas = document.getElementById('picture');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    return {
+      rgba: Array.from(data),
+      statistics: document.getElementById('statistics').textContent,
+      link: document.getElementById('share').hidden ? null : document.getElementById('share').getAttribute('href'),
+    };
+  });
+  const expected = toolFrame(run);
+  for (let i = 0; i < 320 * 240; ++i) {
+    const [r, g, b, a] = shown.rgba.slice(4 * i, 4 * i + 4);
+    const [eb, eg, er] = expected.pixels.subarray(4 * i, 4 * i + 3);
+    check(r === er && g === eg && b === eb && a === 255,
+        `${what}: pixel (${i % 320}, ${Math.floor(i / 320)}) is ${[r, g, b, a]}, the tool's ${[er, eg, eb]}`);
+  }
+  check(shown.statistics === expected.caption, `${what}: statistics "${shown.statistics}", the tool's "${expected.caption}"`);
+  const seed = expected.caption.match(/\[([0-9A-F]{8})\]/)[1];
+  check(shown.link === `?counter=0x${seed}:0`, `${what}: the link is ${shown.link}, not to seed ${seed}`);
+  // The link draws that attractor first.
+  await drawnPage(page, base, `${shown.link.slice(1)}&frames=5`, 5);
+  const again = await page.$eval('#statistics', (e) => e.textContent);
+  check(again.includes(`[${seed}]`), `${what}: the link's page shows "${again}", not seed ${seed}`);
+  console.log(`${what}: the canvas is the tool's frame, "${shown.statistics}", link ${shown.link}`);
+}
+
+async function checkFullScreen(page, base) {
+  await drawnPage(page, base, 'counter=0:0&frames=3', 3);
+  await page.click('canvas');
+  await page.waitForFunction(() => document.fullscreenElement !== null, {timeout: 10000});
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.fullscreenElement === null, {timeout: 10000});
+  await page.keyboard.press('f');
+  await page.waitForFunction(() => document.fullscreenElement !== null, {timeout: 10000});
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.fullscreenElement === null, {timeout: 10000});
+  console.log('a click and a key go full screen, Escape leaves');
+}
+
+async function screenshots(page, base) {
+  const run = runs[0];
+  for (const size of windows) {
+    await page.setViewport(size);
+    await drawnPage(page, base, `counter=${run.counter}&frames=${run.frames}&time-step=${run.timeStep}`, run.frames);
+    // The statistics bar fades when the mouse rests.
+    await page.waitForFunction(() => {
+      const bar = document.getElementById('bar');
+      return bar.classList.contains('idle') && getComputedStyle(bar).opacity === '0';
+    }, {timeout: 20000});
+    const file = path.join(work, `window-${size.width}x${size.height}.png`);
+    await page.screenshot({path: file});
+    console.log(file);
+  }
+}
+
+async function main() {
+  const server = await serve(path.resolve(siteDir));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sinecloud-chromium-'));
+  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    userDataDir: profile,
+    args,
+  });
+  const limit = setTimeout(() => {
+    console.error(`FAIL: not done within ${TimeLimit / 1000} s`);
+    browser.process()?.kill('SIGKILL');
+    process.exit(1);
+  }, TimeLimit);
+  try {
+    const page = await browser.newPage();
+    await page.setViewport(windows[0]);
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(String(error)));
+    for (const run of runs) await checkRun(page, base, run);
+    await checkFullScreen(page, base);
+    await screenshots(page, base);
+    check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
+  } finally {
+    clearTimeout(limit);
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+}
+
+main().catch((error) => {
+  console.error(`FAIL: ${error.message}`);
+  process.exit(1);
+});
