@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, and nothing
 # that is already there. Safe to run again; uses sudo when not root.
 #   setup.sh [core|all]   core: the native build; all: also what the tests
-#                         need, the Windows cross build with Wine (default)
+#                         need, the Windows cross build with Wine and the
+#                         WebAssembly build with node and Chromium (default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
@@ -13,6 +14,8 @@ core=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev libx11-
 # with the real XScreenSaver daemon.
 tests=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 dpkg-dev bzip2
        xvfb xserver-xephyr libxinerama1:i386 xdotool x11-utils imagemagick xscreensaver lintian man-db ffmpeg)
+# The WebAssembly build, and its tests under node and in headless Chromium.
+web=(emscripten nodejs chromium)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -34,7 +37,8 @@ install_missing() {
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "setup: installing ${missing[*]}"
   apt_update
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends \
+    "${missing[@]}"
 }
 
 # Source packages need a deb-src entry; it is derived from the machine's own
@@ -106,6 +110,18 @@ fetch_benchmark_source() {
   echo "setup: fetched $target from Debian's benchmark source package"
 }
 
+# puppeteer-core, which drives Chromium in the page's test, from npm into
+# build/deps (outside git). A nodejs from elsewhere may bring its own npm,
+# which Debian's npm package conflicts with.
+fetch_puppeteer() {
+  local target=build/deps/puppeteer
+  [ -f "$target/node_modules/puppeteer-core/package.json" ] && return 0
+  command -v npm > /dev/null || install_missing npm
+  echo "setup: installing puppeteer-core into $target"
+  npm install --prefix "$target" --no-save --no-package-lock --no-audit --no-fund --loglevel=error \
+    puppeteer-core@24 > /dev/null
+}
+
 install_missing "${core[@]}"
 if [ "$what" = all ]; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -113,8 +129,9 @@ if [ "$what" = all ]; then
     as_root dpkg --add-architecture i386
     updated=false
   fi
-  install_missing "${tests[@]}"
+  install_missing "${tests[@]}" "${web[@]}"
   fetch_scrnsave_source
   fetch_benchmark_source
+  fetch_puppeteer
 fi
 echo "setup: ready ($what)"
