@@ -55,10 +55,15 @@ function start(core) {
   let drawn = 0;
   let shownSeed = -1;
   const origin = performance.now();
+  // What a frame costs the page, for the benchmark: frames and their time.
+  const cost = window.sinecloudFrameCost = {frames: 0, milliseconds: 0};
   const draw = (now) => {
+    const began = performance.now();
     const rgba = core._PageFrame(now - origin);
     image.data.set(core.HEAPU8.subarray(rgba, rgba + image.data.length));
     context.putImageData(image, 0, 0);
+    cost.milliseconds += performance.now() - began;
+    cost.frames += 1;
     drawn += 1;
     statistics.textContent = core.UTF8ToString(core._PageCaption());
     const seed = core._PageShownSeed();

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The page end to end in headless Chromium (page_test.js), then the whole-
-# picture check of its window screenshots: each is the 320 x 240 picture
-# enlarged by repeating pixels over the whole window, and lit.
-#   page_e2e.sh SITE_DIR RENDER_JS PUPPETEER_NODE_MODULES
+# The page end to end in headless Chromium (page_test.js), served from the
+# folder the release zip holds (web/make-zip.sh), then the whole-picture
+# check of its window screenshots: each is the 320 x 240 picture enlarged
+# by repeating pixels over the whole window, and lit.
+#   page_e2e.sh WEB_BUILD_DIR RENDER_JS PUPPETEER_NODE_MODULES
 set -u
-site=$1 render=$2 modules=$3
+build=$1 render=$2 modules=$3
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pids=()
@@ -16,6 +17,14 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 command -v "${CHROMIUM:-chromium}" > /dev/null || { echo "no chromium: skipped"; exit 77; }
 [ -d "$modules/puppeteer-core" ] || { echo "no puppeteer-core in $modules (scripts/setup.sh all): skipped"; exit 77; }
+
+"$here/../../web/make-zip.sh" "$work/dist" test "$build" > /dev/null || fail "web/make-zip.sh"
+mkdir "$work/site"
+(cd "$work/site" && cmake -E tar xf "$work/dist/sinecloud-web-test.zip") || fail "the zip does not unpack"
+site=$work/site/sinecloud-web-test
+for file in index.html sinecloud.html sinecloud-page.js sinecloud.js; do
+  [ -f "$site/$file" ] || fail "the zip has no $file"
+done
 
 NODE_PATH=$modules node "$here/page_test.js" "$site" "$render" "$work" || fail "the page in Chromium"
 shots=("$work"/window-*.png)

@@ -1,4 +1,5 @@
-// The page in headless Chromium, served from 127.0.0.1: for each run its
+// The page in headless Chromium, served from 127.0.0.1 (and once opened
+// from its file): for each run its
 // fixed-clock frame read back from the canvas equals the render tool's frame
 // of the same run, its statistics line the tool's caption, its link draws
 // the same attractor again, a click goes full screen and Escape leaves; and
@@ -103,6 +104,15 @@ async function checkFullScreen(page, base) {
   console.log('a click and a key go full screen, Escape leaves');
 }
 
+// Opened from the file itself, as a person may open the unpacked zip.
+async function checkFromFile(page) {
+  await page.goto(`file://${path.resolve(siteDir)}/index.html?counter=0:0&frames=3`);
+  await page.waitForFunction(() => document.body.dataset.framesDrawn === '3', {timeout: 60000});
+  const statistics = await page.$eval('#statistics', (e) => e.textContent);
+  check(/^#1 \[00000000\]/.test(statistics), `from a file the page shows "${statistics}"`);
+  console.log(`from a file: "${statistics}"`);
+}
+
 async function screenshots(page, base) {
   const run = runs[0];
   for (const size of windows) {
@@ -144,6 +154,7 @@ async function main() {
     page.on('pageerror', (error) => problems.push(String(error)));
     for (const run of runs) await checkRun(page, base, run);
     await checkFullScreen(page, base);
+    await checkFromFile(page);
     await screenshots(page, base);
     check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
   } finally {
