@@ -35,6 +35,15 @@ SoftExtended Soft(long double x)
     return SoftExtended::FromBits(signExponent, significand);
 }
 
+// The x87's truncating conversion itself, whose result the language leaves
+// undefined for NaN and values out of range: the integer indefinite.
+std::int32_t X87Truncate(long double x)
+{
+    std::int32_t result;
+    asm("fisttpl %0" : "=m"(result) : "t"(x) : "st");
+    return result;
+}
+
 std::string Describe(SoftExtended v)
 {
     std::ostringstream out;
@@ -170,12 +179,8 @@ TEST(SoftExtendedTest, ConversionsMatchTheX87)
         const SoftExtended scaled = SoftExtended::FromBits(
             static_cast<std::uint16_t>((a.SignExponent() & 0x8000) | (16383 + operands.Bits() % 34)),
             a.Significand() | (std::uint64_t{1} << 63));
-        const volatile long double s = Native(scaled);
-        for (const SoftExtended v : {a, scaled}) {
-            const volatile long double n = Native(v);
-            ASSERT_EQ(static_cast<std::int32_t>(n), static_cast<std::int32_t>(v)) << Describe(v);
-        }
-        static_cast<void>(s);
+        for (const SoftExtended v : {a, scaled})
+            ASSERT_EQ(X87Truncate(Native(v)), static_cast<std::int32_t>(v)) << Describe(v);
         // Integers of every width.
         const auto wide = static_cast<std::int64_t>(operands.Bits() >> (operands.Bits() % 64));
         const auto narrow = static_cast<std::int32_t>(operands.Bits());
