@@ -10,10 +10,8 @@
 
 const childProcess = require('child_process');
 const fs = require('fs');
-const http = require('http');
-const os = require('os');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
+const {serveFolder, launchChromium, drawnPage: drawn} = require('./chromium.js');
 
 const [siteDir, renderTool, work] = process.argv.slice(2);
 const TimeLimit = 240000;
@@ -26,23 +24,6 @@ const runs = [
 // Window sizes for the screenshots: an exact enlargement and an uneven one.
 const windows = [{width: 640, height: 480}, {width: 1000, height: 700}];
 
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-
-function serve(root) {
-  const server = http.createServer((request, response) => {
-    const name = path.normalize(decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname));
-    const file = path.join(root, name);
-    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 // The tool's final frame of a run, as bytes B G R I per pixel, and its
 // caption.
 function toolFrame(run) {
@@ -54,8 +35,7 @@ function toolFrame(run) {
 }
 
 async function drawnPage(page, base, query, frames) {
-  await page.goto(`${base}/sinecloud.html?${query}`);
-  await page.waitForFunction((n) => document.body.dataset.framesDrawn === String(n), {timeout: 60000}, frames);
+  await drawn(page, `${base}/sinecloud.html?${query}`, frames);
 }
 
 function check(condition, message) {
@@ -106,8 +86,7 @@ async function checkFullScreen(page, base) {
 
 // Opened from the file itself, as a person may open the unpacked zip.
 async function checkFromFile(page) {
-  await page.goto(`file://${path.resolve(siteDir)}/index.html?counter=0:0&frames=3`);
-  await page.waitForFunction(() => document.body.dataset.framesDrawn === '3', {timeout: 60000});
+  await drawn(page, `file://${path.resolve(siteDir)}/index.html?counter=0:0&frames=3`, 3);
   const statistics = await page.$eval('#statistics', (e) => e.textContent);
   check(/^#1 \[00000000\]/.test(statistics), `from a file the page shows "${statistics}"`);
   console.log(`from a file: "${statistics}"`);
@@ -130,18 +109,8 @@ async function screenshots(page, base) {
 }
 
 async function main() {
-  const server = await serve(path.resolve(siteDir));
-  const base = `http://127.0.0.1:${server.address().port}`;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sinecloud-chromium-'));
-  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-    '--disable-sync'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    userDataDir: profile,
-    args,
-  });
+  const {server, base} = await serveFolder(path.resolve(siteDir));
+  const {browser, close} = await launchChromium();
   const limit = setTimeout(() => {
     console.error(`FAIL: not done within ${TimeLimit / 1000} s`);
     browser.process()?.kill('SIGKILL');
@@ -159,9 +128,8 @@ async function main() {
     check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
   } finally {
     clearTimeout(limit);
-    await browser.close();
+    await close();
     server.close();
-    fs.rmSync(profile, {recursive: true, force: true});
   }
 }
 

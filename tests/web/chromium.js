@@ -1,0 +1,57 @@
+// Headless Chromium for the page's test and benchmark: a static server on
+// 127.0.0.1 that stops with its caller, and Chromium on a fresh profile,
+// without its background traffic (and without its sandbox as root, where
+// it refuses to start with one).
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+
+// Serves the files of root; resolves to {server, base}.
+function serveFolder(root) {
+  const server = http.createServer((request, response) => {
+    const name = path.normalize(decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname));
+    const file = path.join(root, name);
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) =>
+    server.listen(0, '127.0.0.1', () => resolve({server, base: `http://127.0.0.1:${server.address().port}`})));
+}
+
+// Resolves to {browser, close}; close also removes the profile.
+async function launchChromium() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sinecloud-chromium-'));
+  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    userDataDir: profile,
+    args,
+  });
+  const close = async () => {
+    await browser.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  };
+  return {browser, close};
+}
+
+// Loads the page with this query and waits until it has drawn its frames.
+async function drawnPage(page, url, frames, timeout = 60000) {
+  await page.goto(url);
+  await page.waitForFunction((n) => document.body.dataset.framesDrawn === String(n), {timeout}, frames);
+}
+
+module.exports = {serveFolder, launchChromium, drawnPage};
