@@ -156,20 +156,30 @@ private:
     // for anything nonzero shifted out below it.
     static constexpr SoftExtended RoundPack(bool negative, int exponent, Wide fraction)
     {
-        if (fraction == 0)
-            return Zero(negative);
-        const int leading = std::countl_zero(static_cast<std::uint64_t>(fraction >> 64)) == 64
-                                ? 64 + std::countl_zero(static_cast<std::uint64_t>(fraction))
-                                : std::countl_zero(static_cast<std::uint64_t>(fraction >> 64));
-        fraction <<= leading;
+        // In 64-bit halves: WebAssembly has no 128-bit shifts but calls.
+        auto high = static_cast<std::uint64_t>(fraction >> 64);
+        auto low = static_cast<std::uint64_t>(fraction);
+        if (high == 0) {
+            if (low == 0)
+                return Zero(negative);
+            high = low;
+            low = 0;
+            exponent -= 64;
+        }
+        const int leading = std::countl_zero(high);
+        if (leading != 0) {
+            high = (high << leading) | (low >> (64 - leading));
+            low <<= leading;
+        }
         int field = exponent + 1 - leading + Bias;
         if (field <= 0) {
-            fraction = ShiftRightJam(fraction, 1 - field);
+            const Wide shifted = ShiftRightJam((Wide{high} << 64) | low, 1 - field);
+            high = static_cast<std::uint64_t>(shifted >> 64);
+            low = static_cast<std::uint64_t>(shifted);
             field = 0;
         }
-        auto significand = static_cast<std::uint64_t>(fraction >> 64);
-        const auto rest = static_cast<std::uint64_t>(fraction);
-        if (rest > IntegerBit || (rest == IntegerBit && (significand & 1) != 0)) {
+        std::uint64_t significand = high;
+        if (low > IntegerBit || (low == IntegerBit && (significand & 1) != 0)) {
             ++significand;
             if (significand == 0) {
                 significand = IntegerBit;
@@ -181,6 +191,19 @@ private:
         if (field >= MaxExponent)
             return Infinity(negative);
         return FromBits(static_cast<std::uint16_t>((negative ? SignBit : 0) | field), significand);
+    }
+
+    // a b exactly, from 32-bit halves: cheaper on WebAssembly than its
+    // general 128-bit multiplication.
+    static constexpr Wide Product(std::uint64_t a, std::uint64_t b)
+    {
+        const std::uint64_t aLow = a & 0xFFFFFFFFu, aHigh = a >> 32, bLow = b & 0xFFFFFFFFu, bHigh = b >> 32;
+        const std::uint64_t lowLow = aLow * bLow, lowHigh = aLow * bHigh, highLow = aHigh * bLow,
+                            highHigh = aHigh * bHigh;
+        const std::uint64_t middle = (lowLow >> 32) + (lowHigh & 0xFFFFFFFFu) + (highLow & 0xFFFFFFFFu);
+        const std::uint64_t low = (middle << 32) | (lowLow & 0xFFFFFFFFu);
+        const std::uint64_t high = highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32);
+        return (Wide{high} << 64) | low;
     }
 
     static constexpr Wide ShiftRightJam(Wide x, int shift)
@@ -311,13 +334,36 @@ private:
             x = y;
             y = t;
         }
-        const Wide big = Wide{x.significand} << 63;
-        const Wide small = ShiftRightJam(Wide{y.significand} << 63, x.exponent - y.exponent);
-        if (x.negative == y.negative)
-            return RoundPack(x.negative, x.exponent, big + small);
-        if (big == small)
+        // y's significand aligned with x's, in 64-bit halves with the bits
+        // shifted out below kept as one.
+        const int distance = x.exponent - y.exponent;
+        std::uint64_t high = 0, low = 0;
+        if (distance == 0) {
+            high = y.significand;
+        } else if (distance < 64) {
+            high = y.significand >> distance;
+            low = y.significand << (64 - distance);
+        } else if (distance < 128) {
+            const int below = distance - 64;
+            low = below == 0 ? y.significand
+                             : (y.significand >> below) | ((y.significand << (64 - below)) != 0 ? 1 : 0);
+        } else {
+            low = 1;
+        }
+        if (x.negative == y.negative) {
+            // x + y, its carry out of the top moved back into the fraction.
+            const std::uint64_t sum = x.significand + high;
+            const bool carry = sum < high;
+            const Wide fraction = (Wide{sum} << 64) | low;
+            if (!carry)
+                return RoundPack(x.negative, x.exponent - 1, fraction);
+            return RoundPack(x.negative, x.exponent, (Wide{1} << 127) | (fraction >> 1) | (low & 1));
+        }
+        if (high == x.significand && low == 0)
             return Zero(false);
-        return RoundPack(x.negative, x.exponent, big - small);
+        const std::uint64_t differenceLow = std::uint64_t{0} - low;
+        const std::uint64_t differenceHigh = x.significand - high - (low != 0 ? 1 : 0);
+        return RoundPack(x.negative, x.exponent - 1, (Wide{differenceHigh} << 64) | differenceLow);
     }
 };
 
@@ -334,7 +380,7 @@ constexpr SoftExtended operator*(SoftExtended a, SoftExtended b)
     if (a.IsZero() || b.IsZero())
         return SoftExtended::Zero(negative);
     const SoftExtended::Unpacked x = SoftExtended::Unpack(a), y = SoftExtended::Unpack(b);
-    const SoftExtended::Wide product = SoftExtended::Wide{x.significand} * y.significand;
+    const SoftExtended::Wide product = SoftExtended::Product(x.significand, y.significand);
     return SoftExtended::RoundPack(negative, x.exponent + y.exponent, product);
 }
 
