@@ -7,6 +7,7 @@
 'use strict';
 
 const FrameInterval = 1000 / 30;
+const TickWobble = 4;
 const IdleMilliseconds = 3000;
 
 function showIdleBar(bar) {
@@ -55,10 +56,13 @@ function start(core) {
   let drawn = 0;
   let shownSeed = -1;
   const origin = performance.now();
-  // What a frame costs the page, for the benchmark: frames and their time.
-  const cost = window.sinecloudFrameCost = {frames: 0, milliseconds: 0};
+  // What a frame costs the page, for the benchmark: frames, their time, and
+  // when the first and the last began.
+  const cost = window.sinecloudFrameCost = {frames: 0, milliseconds: 0, first: 0, last: 0};
   const draw = (now) => {
     const began = performance.now();
+    if (cost.frames === 0) cost.first = began;
+    cost.last = began;
     const rgba = core._PageFrame(now - origin);
     image.data.set(core.HEAPU8.subarray(rgba, rgba + image.data.length));
     context.putImageData(image, 0, 0);
@@ -74,12 +78,15 @@ function start(core) {
     }
   };
 
-  // Frames at 30 a second by the page's clock; a late one does not catch up.
+  // Frames at 30 a second by the page's clock, on every other tick of a
+  // 60 Hz display, whose ticks wobble by a little; a late frame does not
+  // try to catch up.
   let next = performance.now();
   const tick = (now) => {
-    if (now >= next) {
+    if (now >= next - TickWobble) {
       draw(now);
-      next = Math.max(next + FrameInterval, now);
+      next += FrameInterval;
+      if (now - next > FrameInterval) next = now;
     }
     if (drawn < frames) requestAnimationFrame(tick);
     else document.body.dataset.framesDrawn = String(drawn);

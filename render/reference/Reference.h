@@ -1,6 +1,7 @@
 // The straightforward forms, written the way the rules read: the oracle
 // that the fast forms and their kernels are tested against, word for word.
-// Only the tests and the benchmark call them.
+// The tests and the benchmark call them, and the portable kernel set its
+// trail passes.
 #pragma once
 
 #include "FeedbackShift.h"

@@ -32,8 +32,9 @@ function serveFolder(root) {
 // Resolves to {browser, close}; close also removes the profile.
 async function launchChromium() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sinecloud-chromium-'));
+  // A container's small /dev/shm would crash it: its shared memory goes to /tmp.
   const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-    '--disable-sync'];
+    '--disable-sync', '--disable-dev-shm-usage'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
