@@ -48,9 +48,10 @@ public:
 
     explicit constexpr operator double() const { return BitCast<double>(Narrow(Double)); }
     explicit constexpr operator float() const { return BitCast<float>(static_cast<std::uint32_t>(Narrow(Single))); }
-    // Truncated toward zero; the x87's integer indefinite, INT32_MIN, where
-    // there is no 32-bit result.
-    explicit constexpr operator std::int32_t() const;
+    // Truncated toward zero; the x87's integer indefinite, the format's
+    // most negative value, where there is no result of that width.
+    explicit constexpr operator std::int32_t() const { return static_cast<std::int32_t>(Truncate(32)); }
+    explicit constexpr operator std::int64_t() const { return Truncate(64); }
 
     friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b, false); }
     friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) { return Add(a, b, true); }
@@ -63,6 +64,9 @@ public:
     SoftExtended& operator/=(SoftExtended b) { return *this = *this / b; }
     friend SoftExtended SquareRoot(SoftExtended a);
     friend constexpr SoftExtended Abs(SoftExtended a) { return FromBits(a.signExponent_ & ~SignBit, a.significand_); }
+
+    // Truncated toward zero to a signed integer of this many bits.
+    constexpr std::int64_t Truncate(int bits) const;
 
     friend constexpr bool operator==(SoftExtended a, SoftExtended b) { return Compare(a, b) == Order::Equal; }
     friend constexpr bool operator<(SoftExtended a, SoftExtended b) { return Compare(a, b) == Order::Less; }
@@ -444,21 +448,21 @@ inline SoftExtended SquareRoot(SoftExtended a)
     return SoftExtended::RoundPack(false, half - 1, (Wide{r} << 64) | rest);
 }
 
-constexpr SoftExtended::operator std::int32_t() const
+constexpr std::int64_t SoftExtended::Truncate(int bits) const
 {
-    constexpr std::int32_t Indefinite = std::numeric_limits<std::int32_t>::min();
+    const std::uint64_t limit = std::uint64_t{1} << (bits - 1);  // the magnitude of the most negative
+    const auto indefinite = static_cast<std::int64_t>(std::uint64_t{0} - limit);
     if (ExponentField() == MaxExponent)
-        return Indefinite;
+        return indefinite;
     if (IsZero() || ExponentField() == 0)
         return 0;
     const Unpacked u = Unpack(*this);
     if (u.exponent < 0)
         return 0;
-    if (u.exponent > 31)
-        return Indefinite;
+    if (u.exponent >= bits)
+        return indefinite;
     const std::uint64_t whole = u.significand >> (63 - u.exponent);
     if (u.negative)
-        return whole <= 0x80000000u ? static_cast<std::int32_t>(std::uint32_t{0} - static_cast<std::uint32_t>(whole))
-                                    : Indefinite;
-    return whole < 0x80000000u ? static_cast<std::int32_t>(whole) : Indefinite;
+        return whole <= limit ? static_cast<std::int64_t>(std::uint64_t{0} - whole) : indefinite;
+    return whole < limit ? static_cast<std::int64_t>(whole) : indefinite;
 }

@@ -35,12 +35,19 @@ SoftExtended Soft(long double x)
     return SoftExtended::FromBits(signExponent, significand);
 }
 
-// The x87's truncating conversion itself, whose result the language leaves
-// undefined for NaN and values out of range: the integer indefinite.
+// The x87's truncating conversions themselves, whose results the language
+// leaves undefined for NaN and values out of range: the integer indefinite.
 std::int32_t X87Truncate(long double x)
 {
     std::int32_t result;
     asm("fisttpl %0" : "=m"(result) : "t"(x) : "st");
+    return result;
+}
+
+std::int64_t X87Truncate64(long double x)
+{
+    std::int64_t result;
+    asm("fisttpll %0" : "=m"(result) : "t"(x) : "st");
     return result;
 }
 
@@ -175,12 +182,16 @@ TEST(SoftExtendedTest, ConversionsMatchTheX87)
         // Widening is exact, a signalling NaN quietened on the way.
         ASSERT_TRUE(SameBits(Soft(static_cast<long double>(d)), asDouble)) << Describe(a);
         ASSERT_TRUE(SameBits(Soft(static_cast<long double>(f)), asFloat)) << Describe(a);
-        // The truncation in and just outside the 32-bit range.
-        const SoftExtended scaled = SoftExtended::FromBits(
-            static_cast<std::uint16_t>((a.SignExponent() & 0x8000) | (16383 + operands.Bits() % 34)),
-            a.Significand() | (std::uint64_t{1} << 63));
-        for (const SoftExtended v : {a, scaled})
+        // The truncations in and just outside the 32-bit and 64-bit ranges.
+        const auto scaledTo = [&](int bits) {
+            return SoftExtended::FromBits(
+                static_cast<std::uint16_t>((a.SignExponent() & 0x8000) | (16383 + operands.Bits() % (bits + 2))),
+                a.Significand() | (std::uint64_t{1} << 63));
+        };
+        for (const SoftExtended v : {a, scaledTo(32), scaledTo(64)}) {
             ASSERT_EQ(X87Truncate(Native(v)), static_cast<std::int32_t>(v)) << Describe(v);
+            ASSERT_EQ(X87Truncate64(Native(v)), static_cast<std::int64_t>(v)) << Describe(v);
+        }
         // Integers of every width.
         const auto wide = static_cast<std::int64_t>(operands.Bits() >> (operands.Bits() % 64));
         const auto narrow = static_cast<std::int32_t>(operands.Bits());
@@ -189,6 +200,18 @@ TEST(SoftExtendedTest, ConversionsMatchTheX87)
         ASSERT_TRUE(SameBits(Soft(static_cast<long double>(-wide)), SoftExtended(-wide))) << -wide;
         ASSERT_TRUE(SameBits(Soft(static_cast<long double>(narrow)), SoftExtended(narrow))) << narrow;
         ASSERT_TRUE(SameBits(Soft(static_cast<long double>(unsignedWide)), SoftExtended(unsignedWide))) << unsignedWide;
+    }
+}
+
+// The truncations at the ends of both ranges, where the x87 still gives
+// the most negative value or already the indefinite one.
+TEST(SoftExtendedTest, TruncationAtTheRangesEnds)
+{
+    const long double edges[] = {2147483647.5L, 2147483648.0L, -2147483648.0L, -2147483648.5L, -2147483649.0L,
+                                 0x1p63L, -0x1p63L, -0x1p63L - 1, 0x1p63L - 1, 0.999L, -0.999L};
+    for (const long double x : edges) {
+        ASSERT_EQ(X87Truncate(x), static_cast<std::int32_t>(Soft(x))) << static_cast<double>(x);
+        ASSERT_EQ(X87Truncate64(x), static_cast<std::int64_t>(Soft(x))) << static_cast<double>(x);
     }
 }
 
