@@ -90,9 +90,9 @@ void ShowPicture(HWND window, HDC paintDC)
 
 // Whether the next frame is due; if not, waits until it is or until a
 // message arrives, whichever is first, and leaves the window invalid so
-// that the paint comes back. A frame takes a millisecond or two now, so
-// unpaced the saver would show hundreds a second and an attractor for less
-// than one. A timer would not do: WM_TIMER rounds its period up to the
+// that the paint comes back. A frame is far shorter than a frame's
+// period, so unpaced the saver would show hundreds a second and an
+// attractor for less than one. A timer would not do: WM_TIMER rounds its period up to the
 // system tick (33 ms becomes 47), and an input message never waits for this
 // wait, which any message ends.
 bool FrameDue()
