@@ -11,7 +11,7 @@
 #include "FrameClock.h"
 #include "RenderFrame.h"
 
-SaverState saverState = {nullptr, CreateDIBSection, PacingClock, 0};
+SaverState saverState = {nullptr, CreateDIBSection, PacingClock, 0, {}};
 
 namespace {
 
@@ -121,7 +121,7 @@ LRESULT PaintFrame(HWND window)
     LARGE_INTEGER frequency;
     QueryPerformanceCounter(&count);
     QueryPerformanceFrequency(&frequency);
-    timeValue = NextTimeValue(count.QuadPart, frequency.QuadPart, timeValue);
+    timeValue = NextTimeValue(saverState.clock, count.QuadPart, frequency.QuadPart, timeValue);
     RenderFrame();
 
     PAINTSTRUCT paint;

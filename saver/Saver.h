@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "FrameClock.h"
+
 using CreateBitmapFunction = HBITMAP(WINAPI*)(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD);
 using MillisecondClock = double (*)();
 
@@ -13,6 +15,7 @@ struct SaverState {
     CreateBitmapFunction createBitmap;
     MillisecondClock now;
     double nextFrame;  // when the next frame is due, on that clock
+    FrameClock clock;  // the frames' time, from the performance counter
 };
 
 extern SaverState saverState;

@@ -54,7 +54,7 @@ protected:
         counterSequence = {true, 0xDEADBEEF, 0};
         frameBuffer = nullptr;
         timeValue = 0;
-        saverState = {nullptr, CreateDIBSection, TestClock, 0};
+        saverState = {nullptr, CreateDIBSection, TestClock, 0, {}};
         testNow = 1000;
         forwarded = {};
     }
