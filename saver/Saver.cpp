@@ -11,7 +11,7 @@
 #include "FrameClock.h"
 #include "RenderFrame.h"
 
-SaverState saverState = {nullptr, CreateDIBSection, PacingClock, 0, {}};
+SaverState saverState = {nullptr, CreateDIBSection, PacingClock, 0, {}, GetCursorPos, {}};
 
 namespace {
 
@@ -135,6 +135,18 @@ LRESULT PaintFrame(HWND window)
     return 0;
 }
 
+// Whether a full-screen pointer movement is only jitter: the library ends
+// the saver on any position other than the start's, even one pixel off.
+bool PointerJitters()
+{
+    POINT now;
+    if (fChildPreview || !saverState.cursorPosition(&now))
+        return false;
+    const LONG dx = now.x - saverState.pointerStart.x;
+    const LONG dy = now.y - saverState.pointerStart.y;
+    return dx >= -PointerJitter && dx <= PointerJitter && dy >= -PointerJitter && dy <= PointerJitter;
+}
+
 }  // namespace
 
 double PacingClock()
@@ -150,7 +162,13 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 {
     switch (message) {
     case WM_CREATE:
+        if (!fChildPreview)
+            saverState.cursorPosition(&saverState.pointerStart);
         return CreatePicture(window);
+    case WM_MOUSEMOVE:
+        if (PointerJitters())
+            return 0;
+        return DefScreenSaverProc(window, message, wParam, lParam);
     case WM_PAINT:
         return PaintFrame(window);
     case WM_DESTROY:
