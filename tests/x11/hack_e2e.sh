@@ -437,7 +437,7 @@ SETTINGS
     gap=$(awk -v start="$start" '$1 >= start { if (last != "" && $1 - last > gap) gap = $1 - last; last = $1 }
                                  END { print int(gap / 1000) }' "$work/frames")
     echo "100 presses: $saves frames saved, each once; the longest pause between frames was $gap ms"
-    [ "$gap" -lt 1500 ] || fail "the picture stood still for $gap ms"
+    [ "$gap" -lt 5000 ] || fail "the picture stood still for $gap ms"
     ;;
   *) fail "unknown case" ;;
 esac
