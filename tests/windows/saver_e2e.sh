@@ -94,6 +94,25 @@ case $case in
     esac
     expect_exit_zero "$case" 10
     ;;
+  fullscreen-jitter)
+    # A desk's jitter leaves the saver running: 2 pixels, and 8 (Wine
+    # itself passes on no movement of under about 6 pixels from where the
+    # pointer rests); a real movement, 30 pixels from where the pointer
+    # started, still ends it.
+    xdotool mousemove 400 300
+    start_saver /s
+    check_full_screen
+    sleep 0.5
+    for position in "402 300" "401 302" "408 300" "392 308" "400 292"; do
+      # shellcheck disable=SC2086
+      xdotool mousemove $position
+      sleep 0.7
+      [ -f "$work/exit" ] && fail "a movement to $position, from 400 300, ended the saver"
+    done
+    echo "movements of 2 and 8 pixels: still running"
+    xdotool mousemove 430 300
+    expect_exit_zero "$case, 30 pixels" 10
+    ;;
   preview)
     "$WINE_RUN" "$host" "$(winepath -w "$saver" 2> /dev/null || echo "$saver")" 4 > "$work/host.log" 2>&1 &
     pids+=($!)

@@ -26,16 +26,31 @@ counter=0x12345678:1000003
 
 hack_pid() { cat "$work/pid"; }
 
-# Starts sinecloud in the background; its exit code goes to $work/exit.
+# Runs sinecloud with its output in $work/hack.log, or with the standard
+# stream that $hack_output names closed ("no-stdout", "no-stderr") or a
+# pipe nobody reads ("gone-pipe"); its exit code goes to $work/exit.
+run_hack() {
+  case ${hack_output:-log} in
+    log) exec > "$work/hack.log" 2>&1 ;;
+    no-stdout) exec >&- 2> "$work/hack.log" ;;
+    no-stderr) exec > "$work/hack.log" 2>&- ;;
+    gone-pipe) exec 2> "$work/hack.log" ;;
+  esac
+  "$hack" "$@" &
+  echo $! > "$work/pid"
+  wait $!
+  echo $? > "$work/exit"
+}
+
+# Starts sinecloud in the background, as run_hack runs it.
 start_hack() {
   rm -f "$work/exit"
   rm -f "$work/pid"
-  (
-    "$hack" "$@" > "$work/hack.log" 2>&1 &
-    echo $! > "$work/pid"
-    wait $!
-    echo $? > "$work/exit"
-  ) &
+  if [ "${hack_output:-log}" = gone-pipe ]; then
+    (run_hack "$@") | true &
+  else
+    (run_hack "$@") &
+  fi
   pids+=($!)
   for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.02; done
   pids+=("$(cat "$work/pid")")
@@ -47,6 +62,31 @@ expect_exit_zero() {
   [ -f "$work/exit" ] || fail "$what: still running after $((tenths / 10)).$((tenths % 10)) s"
   [ "$(cat "$work/exit")" = 0 ] || fail "$what: exit code $(cat "$work/exit"): $(cat "$work/hack.log")"
   echo "$what: ended with exit code 0"
+}
+
+# The window's name keeps changing: frames are still drawn.
+expect_frames() {
+  local window=$1 what=$2 first now
+  first=$(xprop -id "$window" WM_NAME 2> /dev/null)
+  for _ in $(seq 30); do
+    sleep 0.1
+    now=$(xprop -id "$window" WM_NAME 2> /dev/null)
+    [ "$now" != "$first" ] && { echo "$what: frames go on"; return 0; }
+  done
+  fail "$what: the picture froze at $first"
+}
+
+# Waits until the window shows an attractor that has recorded at least
+# FRAMES frames, and prints its caption.
+wait_for_age() {
+  local window=$1 frames=$2 name age=0
+  for _ in $(seq 200); do
+    name=$(xprop -id "$window" WM_NAME | sed -n 's/^WM_NAME(STRING) = "\(.*\)"$/\1/p')
+    echo "$name" | grep -Eq "$caption_long" && age=${name##* }
+    [ "$age" -ge "$frames" ] && { echo "$name"; return 0; }
+    sleep 0.05
+  done
+  return 1
 }
 
 expect_running() {
@@ -114,10 +154,14 @@ case $case in
     ;;
   bad-input)
     # environment | arguments | exit code | message
+    # A \n in the first two columns is a newline inside one word.
     while IFS='|' read -r environment args code message; do
       [ -z "$code" ] && continue
-      # shellcheck disable=SC2086
-      env $environment "$hack" $args > "$work/out" 2> "$work/err"
+      IFS=' ' read -r -a assignments <<< "$environment"
+      IFS=' ' read -r -a words <<< "$args"
+      for i in "${!assignments[@]}"; do printf -v "assignments[$i]" '%b' "${assignments[$i]}"; done
+      for i in "${!words[@]}"; do printf -v "words[$i]" '%b' "${words[$i]}"; done
+      env "${assignments[@]}" "$hack" "${words[@]}" > "$work/out" 2> "$work/err"
       got=$?
       [ "$got" = "$code" ] || fail "'$environment $args': exit $got, expected $code"
       [ "$(wc -l < "$work/err")" = 1 ] || fail "'$environment $args': expected one line, got: $(cat "$work/err")"
@@ -134,6 +178,9 @@ XSCREENSAVER_WINDOW=0x1fffff0|-root|1|does not exist
 |-delay|2|-delay: missing value
 |-window-id xyz|2|-window-id: 'xyz'
 |-bogus|2|-bogus: unknown option
+|-x\ny|2|-x\x0ay: unknown option
+XSCREENSAVER_WINDOW=a\nb|-root|1|XSCREENSAVER_WINDOW: 'a\x0ab'
+|-window-id \t1|2|-window-id: '\x091'
 TABLE
     ;;
   daemon)
@@ -275,20 +322,14 @@ SETTINGS
     ;;
   keys)
     # s saves the frame and prints a command line that draws the same
-    # attractor; n moves on to the next one.
+    # view; n moves on to the next attractor.
     mkdir "$work/saves"
     cd "$work/saves" || fail "no folder"
     start_hack -counter "$counter"
     window=$(wait_for_name '^#' 60) || fail "no window appeared"
-    # An attractor that has recorded for ten frames, not a passing candidate.
-    age=0
-    for _ in $(seq 200); do
-      name=$(xprop -id "$window" WM_NAME | sed -n 's/^WM_NAME(STRING) = "\(.*\)"$/\1/p')
-      echo "$name" | grep -Eq "$caption_long" && age=${name##* }
-      [ "$age" -ge 10 ] && break
-      sleep 0.1
-    done
-    [ "$age" -ge 10 ] || fail "no attractor recorded for ten frames"
+    # An attractor that has recorded for 40 frames, not a passing candidate,
+    # over which the trails of the ones before have faded.
+    wait_for_age "$window" 40 > /dev/null || fail "no attractor recorded for 40 frames"
     xdotool windowfocus --sync "$window" 2> /dev/null
     xdotool key --window "$window" s
     for _ in $(seq 50); do grep -q '^sinecloud-render ' "$work/hack.log" && break; sleep 0.1; done
@@ -305,6 +346,17 @@ SETTINGS
     "$render" "${words[@]:1}" --hashes > "$work/render.tsv" || fail "the printed command failed"
     tail -n 1 "$work/render.tsv" | grep -q "\[$seed\]" || fail "the command draws $(tail -n 1 "$work/render.tsv")"
     echo "the printed command draws [$seed] again"
+    # ... at the rotation the window showed: the pixels that differ by more
+    # than the trails of a few uneven frames are at most 2% of those lit
+    # in either picture. (Another rotation differs in most of them.)
+    replayed=${saved%.png}-render.png
+    [ -s "$replayed" ] || fail "the command wrote no $replayed"
+    differing=$(compare -metric AE -fuzz 8% "$saved" "$replayed" null: 2>&1)
+    lit=$(convert "$saved" "$replayed" -colorspace gray -threshold 6% -compose lighten -composite \
+          -format '%[fx:int(mean * w * h + 0.5)]' info:)
+    echo "the replay differs from the saved frame in $differing pixels; $lit are lit"
+    [ "$lit" -ge 1000 ] || fail "the saved frame is hardly lit ($lit pixels)"
+    [ $((differing * 50)) -le "$lit" ] || fail "the replay shows another view: $differing of $lit pixels differ"
     xdotool key --window "$window" n
     for _ in $(seq 50); do
       now=$(xprop -id "$window" WM_NAME | sed -n 's/^WM_NAME(STRING) = "\(.*\)"$/\1/p')
@@ -322,6 +374,70 @@ SETTINGS
     expect_running "after a failed save" 0.5
     kill -TERM "$(hack_pid)"
     expect_exit_zero "SIGTERM" 10
+    ;;
+  closed-streams)
+    # A closed standard stream is the null device, and a pipe nobody reads
+    # fails as a write: a save's lines, or its failure's, never reach the X
+    # connection nor end the program.
+    for mode in no-stdout no-stderr gone-pipe; do
+      mkdir "$work/$mode"
+      cd "$work/$mode" || fail "no folder"
+      hack_output=$mode start_hack -counter "$counter"
+      window=$(wait_for_name '^#' 60) || fail "$mode: no window appeared"
+      xdotool windowfocus --sync "$window" 2> /dev/null
+      xdotool key --window "$window" s
+      for _ in $(seq 50); do ls sinecloud-*.png > /dev/null 2>&1 && break; sleep 0.1; done
+      ls sinecloud-*.png > /dev/null 2>&1 || fail "$mode: s saved nothing"
+      expect_frames "$window" "$mode, after a save"
+      # A save that fails, its folder gone.
+      cd "$work" && rm -rf "${work:?}/$mode"
+      xdotool key --window "$window" s
+      expect_frames "$window" "$mode, after a failed save"
+      xdotool key --window "$window" q 2> /dev/null
+      expect_exit_zero "$mode: q" 30
+      # xdotool's release of q went to the window that is gone: release it
+      # here, or the server repeats it into the next window.
+      xdotool keyup q
+      pids=("${pids[@]:0:${#pids[@]}-2}")
+      wait 2> /dev/null
+    done
+    ;;
+  held-s)
+    # s held down on a large window: the picture goes on while the saves
+    # are written, each frame is saved at most once, and the presses that
+    # come during a save are combined.
+    mkdir "$work/saves"
+    cd "$work/saves" || fail "no folder"
+    start_hack -counter "$counter"
+    window=$(wait_for_name '^#' 60) || fail "no window appeared"
+    xdotool windowsize "$window" 2560 1920
+    wait_for_age "$window" 10 > /dev/null || fail "no attractor recorded for ten frames"
+    read -r width height < <(size_of "$window")
+    [ "$width x $height" = "2560 x 1920" ] || fail "the window is $width x $height"
+    stdbuf -oL xprop -spy -id "$window" WM_NAME 2> /dev/null |
+      while read -r _; do echo "${EPOCHREALTIME/./}"; done > "$work/frames" &
+    pids+=($!)
+    xdotool windowfocus --sync "$window" 2> /dev/null
+    sleep 0.5
+    start=${EPOCHREALTIME/./}
+    # shellcheck disable=SC2046
+    xdotool key --window "$window" --delay 0 $(printf 's %.0s' $(seq 100))
+    sleep 3
+    xdotool key --window "$window" q 2> /dev/null
+    expect_exit_zero "q after 100 presses of s" 100
+    saves=$(grep -c '^saved ' "$work/hack.log")
+    repeated=$(sed -n 's/^saved //p' "$work/hack.log" | sort | uniq -d)
+    [ -z "$repeated" ] || fail "a frame was saved more than once: $repeated"
+    [ "$saves" -ge 1 ] || fail "no frame was saved: $(cat "$work/hack.log")"
+    [ "$(ls sinecloud-*.png | wc -l)" -eq "$saves" ] || fail "$saves lines for $(ls sinecloud-*.png | wc -l) files"
+    for file in sinecloud-*.png; do
+      [ "$(identify -format '%w %h' "$file")" = "2560 1920" ] || fail "$file is not the frame enlarged 8 times"
+    done
+    # The longest pause between frames while the presses came and were saved.
+    gap=$(awk -v start="$start" '$1 >= start { if (last != "" && $1 - last > gap) gap = $1 - last; last = $1 }
+                                 END { print int(gap / 1000) }' "$work/frames")
+    echo "100 presses: $saves frames saved, each once; the longest pause between frames was $gap ms"
+    [ "$gap" -lt 5000 ] || fail "the picture stood still for $gap ms"
     ;;
   *) fail "unknown case" ;;
 esac
