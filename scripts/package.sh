@@ -32,7 +32,7 @@ mkdir -p "$dist"
 # Release builds of their own, without tests or benchmarks, and with the
 # hardening Debian builds its programs with (flags that never change the
 # arithmetic: no optimisation or floating-point flag among them).
-linux=build/release-linux windows=build/release-windows
+linux=$PWD/build/release-linux windows=$PWD/build/release-windows
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 hardening=(-DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS)"
            -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)")

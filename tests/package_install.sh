@@ -95,5 +95,51 @@ packages > "$work/packages.3"
 cmp -s "$work/packages.0" "$work/packages.3" ||
   fail "after autoremove the root's packages differ: $(diff "$work/packages.0" "$work/packages.3" | head)"
 
+# MATE's screen saver lists the desktop entry: in a second fresh root with
+# sinecloud and mate-screensaver, told to show that entry, it runs the hack,
+# on the X display this runs with (reached through its abstract socket).
+if [ -z "${DISPLAY:-}" ]; then
+  echo "no X display: MATE's screen saver not tried"
+else
+  rm -rf "$root"
+  mkdir "$root"
+  tar -C "$root" -xzf "$base"
+  cp /etc/resolv.conf "$root/etc/resolv.conf" 2> /dev/null
+  mkdir "$root/debs"
+  cp "$hack_deb" "$root/debs/sinecloud.deb"
+  apt_in_root update
+  apt_in_root install --no-install-recommends /debs/sinecloud.deb mate-screensaver dbus procps ||
+    fail "apt cannot install sinecloud with mate-screensaver: $(tail -n 5 "$work/apt.log")"
+  in_root useradd --create-home mate
+  mkdir -p "$root/home/mate/.config/glib-2.0/settings"
+  printf '%s\n' '[org/mate/screensaver]' "mode='single'" "themes=['screensavers-sinecloud']" \
+    'lock-enabled=false' 'idle-activation-enabled=false' > "$root/home/mate/.config/glib-2.0/settings/keyfile"
+  in_root chown -R mate /home/mate
+  chroot "$root" runuser -u mate -- env -i HOME=/home/mate PATH=/usr/bin:/bin DISPLAY="$DISPLAY" XDG_CURRENT_DESKTOP=MATE \
+    GSETTINGS_BACKEND=keyfile dbus-run-session -- sh -c '
+      mate-screensaver --no-daemon --debug > /tmp/mate.log 2>&1 &
+      for i in $(seq 50); do mate-screensaver-command --query > /dev/null 2>&1 && break; sleep 0.2; done
+      mate-screensaver-command --activate
+      sleep 4
+      mate-screensaver-command --exit' > "$work/mate.out" 2>&1 &
+  session=$!
+  # The chroot has no /proc; its processes are seen from here.
+  pid=""
+  for _ in $(seq 100); do
+    for candidate in $(pgrep -x sinecloud); do
+      [ "$(readlink "/proc/$candidate/exe")" = "$root/usr/libexec/xscreensaver/sinecloud" ] && pid=$candidate
+    done
+    [ -n "$pid" ] && break
+    sleep 0.1
+  done
+  [ -n "$pid" ] && args=$(tr '\0' ' ' < "/proc/$pid/cmdline")
+  wait "$session"
+  if [ -n "$pid" ]; then
+    echo "mate-screensaver, told to show screensavers-sinecloud, runs $args"
+  else
+    fail "mate-screensaver did not run the desktop entry: $(grep 'command' "$root/tmp/mate.log" | tail -n 3) $(cat "$work/mate.out")"
+  fi
+fi
+
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
 echo "package install: both installed with apt into a fresh $suite root, ran, and purged without a trace"
