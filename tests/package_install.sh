@@ -41,13 +41,18 @@ mkdir -p "$cache"
   rm -rf "$work/base"
 ) 9> "$cache/lock" || exit 1
 
+# A fresh copy of the minimal root, with the packages in /debs.
 root=$work/root
-mkdir "$root"
-tar -C "$root" -xzf "$base" || { echo "FAIL: cannot unpack $base"; exit 1; }
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2> /dev/null
-mkdir "$root/debs"
-cp "$hack_deb" "$root/debs/sinecloud.deb"
-cp "$render_deb" "$root/debs/sinecloud-render.deb"
+fresh_root() {
+  rm -rf "$root"
+  mkdir "$root"
+  tar -C "$root" -xzf "$base" || { echo "FAIL: cannot unpack $base"; exit 1; }
+  cp /etc/resolv.conf "$root/etc/resolv.conf" 2> /dev/null
+  mkdir "$root/debs"
+  cp "$hack_deb" "$root/debs/sinecloud.deb"
+  cp "$render_deb" "$root/debs/sinecloud-render.deb"
+  apt_in_root update || { echo "FAIL: apt-get update in the root: $(tail -n 5 "$work/apt.log")"; exit 1; }
+}
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive "$@"; }
 apt_in_root() { in_root apt-get -q -y -o Dpkg::Use-Pty=0 "$@" >> "$work/apt.log" 2>&1; }
 packages() { in_root dpkg-query -W -f '${Package}\n' | sort; }
@@ -57,7 +62,7 @@ files() {
      -o -path ./var/cache -o -path ./var/lib/apt -o -path ./var/lib/dpkg -o -path ./var/log \) -prune -o -print) | sort
 }
 
-apt_in_root update || { echo "FAIL: apt-get update in the root: $(tail -n 5 "$work/apt.log")"; exit 1; }
+fresh_root
 packages > "$work/packages.0"
 
 # The hack alone: the X libraries, nothing of FFmpeg's.
@@ -101,13 +106,7 @@ cmp -s "$work/packages.0" "$work/packages.3" ||
 if [ -z "${DISPLAY:-}" ]; then
   echo "no X display: MATE's screen saver not tried"
 else
-  rm -rf "$root"
-  mkdir "$root"
-  tar -C "$root" -xzf "$base"
-  cp /etc/resolv.conf "$root/etc/resolv.conf" 2> /dev/null
-  mkdir "$root/debs"
-  cp "$hack_deb" "$root/debs/sinecloud.deb"
-  apt_in_root update
+  fresh_root
   apt_in_root install --no-install-recommends /debs/sinecloud.deb mate-screensaver dbus procps ||
     fail "apt cannot install sinecloud with mate-screensaver: $(tail -n 5 "$work/apt.log")"
   in_root useradd --create-home mate
