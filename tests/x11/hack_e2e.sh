@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # sinecloud for X11 as people run it, on the private Xvfb display that
 # with-xvfb.sh started: in its own window, in a given window, on
-# $XSCREENSAVER_WINDOW, started by the real XScreenSaver daemon, and with
-# bad input.
+# $XSCREENSAVER_WINDOW, started by the real XScreenSaver daemon (also as
+# the entry sinecloud-xscreensaver-add puts in a user's list), and with bad
+# input.
 #   hack_e2e.sh CASE SINECLOUD MAKE_WINDOW
 set -u
 case=$1 hack=$2 make_window=$3
