@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # sinecloud for X11 as people run it, on the private Xvfb display that
 # with-xvfb.sh started: in its own window, in a given window, on
-# $XSCREENSAVER_WINDOW, started by the real XScreenSaver daemon, and with
-# bad input.
+# $XSCREENSAVER_WINDOW, started by the real XScreenSaver daemon (also as
+# the entry sinecloud-xscreensaver-add puts in a user's list), and with bad
+# input.
 #   hack_e2e.sh CASE SINECLOUD MAKE_WINDOW
 set -u
 case=$1 hack=$2 make_window=$3
@@ -109,6 +110,44 @@ make_test_window() {
   cat "$work/made"
 }
 
+# The real XScreenSaver daemon, which refuses to run as root, runs as an
+# unprivileged user, with a home of this run's own (cases run at once) and
+# a copy of sinecloud it can run (in $work/bin, on its PATH) wherever the
+# build tree lives.
+daemon_user() {
+  command -v xscreensaver > /dev/null || fail "xscreensaver is not installed"
+  home=$work/home
+  mkdir -p "$home"
+  if [ "$(id -u)" -eq 0 ]; then
+    user=sinecloud-xss
+    id "$user" > /dev/null 2>&1 || useradd --create-home --shell /bin/sh "$user" ||
+      { echo "cannot create an unprivileged user: skipped"; exit 77; }
+    chown "$user" "$home"
+    as_user() { runuser -u "$user" -- env HOME="$home" DISPLAY="$DISPLAY" PATH="$work/bin:$PATH" "$@"; }
+  else
+    user=$(id -un)
+    as_user() { env HOME="$home" DISPLAY="$DISPLAY" PATH="$work/bin:$PATH" "$@"; }
+  fi
+  mkdir -p "$work/bin"
+  cp "$hack" "$work/sinecloud"
+  cp "$hack" "$work/bin/sinecloud"
+  chmod 755 "$work/sinecloud" "$work/bin" "$work/bin/sinecloud"
+}
+
+start_daemon() {
+  as_user xscreensaver -no-splash -verbose > "$work/daemon.log" 2>&1 &
+  daemon=$!
+  pids+=($daemon)
+  for _ in $(seq 100); do as_user xscreensaver-command -version > /dev/null 2>&1 && break; sleep 0.1; done
+}
+
+stop_daemon() {
+  as_user xscreensaver-command -exit > /dev/null 2>&1
+  for _ in $(seq 50); do kill -0 "$daemon" 2> /dev/null || break; sleep 0.1; done
+  kill "$daemon" 2> /dev/null
+  wait "$daemon" 2> /dev/null
+}
+
 case $case in
   own-window)
     start_hack -counter "$counter"
@@ -184,23 +223,7 @@ XSCREENSAVER_WINDOW=a\nb|-root|1|XSCREENSAVER_WINDOW: 'a\x0ab'
 TABLE
     ;;
   daemon)
-    command -v xscreensaver > /dev/null || fail "xscreensaver is not installed"
-    # The daemon refuses to run as root: it runs as an unprivileged user.
-    if [ "$(id -u)" -eq 0 ]; then
-      user=sinecloud-xss
-      id "$user" > /dev/null 2>&1 || useradd --create-home --shell /bin/sh "$user" ||
-        { echo "cannot create an unprivileged user: skipped"; exit 77; }
-      home=$(getent passwd "$user" | cut -d: -f6)
-      as_user() { runuser -u "$user" -- env HOME="$home" DISPLAY="$DISPLAY" "$@"; }
-    else
-      user=$(id -un)
-      home=$work/home
-      mkdir -p "$home"
-      as_user() { env HOME="$home" DISPLAY="$DISPLAY" "$@"; }
-    fi
-    # A copy the user can run wherever the build tree lives.
-    cp "$hack" "$work/sinecloud"
-    chmod 755 "$work/sinecloud"
+    daemon_user
     cat > "$work/xscreensaver" <<SETTINGS
 mode:		one
 selected:	0
@@ -213,9 +236,7 @@ programs:	$work/sinecloud -root -counter $counter \\n
 SETTINGS
     install -m 644 -o "$user" "$work/xscreensaver" "$home/.xscreensaver" 2> /dev/null ||
       cp "$work/xscreensaver" "$home/.xscreensaver"
-    as_user xscreensaver -no-splash -verbose > "$work/daemon.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do as_user xscreensaver-command -version > /dev/null 2>&1 && break; sleep 0.1; done
+    start_daemon
     as_user xscreensaver-command -activate > /dev/null 2>&1 || fail "xscreensaver-command -activate failed: $(cat "$work/daemon.log")"
     pid=""
     for _ in $(seq 150); do
@@ -239,6 +260,103 @@ SETTINGS
       echo "xscreensaver-command -deactivate ended sinecloud"
     fi
     as_user xscreensaver-command -exit > /dev/null 2>&1
+    ;;
+  add-to-list)
+    # sinecloud-xscreensaver-add, as the user runs it, on no file, on
+    # settings without a list, on a list of the user's own and on one that
+    # has sinecloud (disabled) already: it adds one entry, keeps every other
+    # line and a backup, changes nothing the second time, and the daemon
+    # then runs sinecloud as that entry.
+    daemon_user
+    add=$(cd "$(dirname "$0")/../../packaging" && pwd)/sinecloud-xscreensaver-add
+    file=$home/.xscreensaver
+    # The system's list as a user's file holds it, open for one more entry.
+    defaults_list() {
+      sed -n '/^\*programs:/,/[^\\]$/p' /etc/X11/app-defaults/XScreenSaver | sed '1s/^\*//; $s/[[:space:]]*$/\\/'
+    }
+    defaults=$(defaults_list | grep -c '\\n')
+    [ "$defaults" -gt 10 ] || fail "no programs list in /etc/X11/app-defaults/XScreenSaver"
+    settings='timeout:	1:00:00
+lock:		False
+splash:		False
+fade:		False
+unfade:		False'
+    # start | the entry sinecloud is | whether the command adds it
+    while IFS='|' read -r start expected adds; do
+      [ -z "$start" ] && continue
+      rm -f "$file" "$file.before-sinecloud" "$work/original"
+      case $start in
+        settings) printf '%s\n' "$settings" > "$work/original" ;;
+        own-list) printf '%s\n' "$settings" '# the list I chose' 'programs:	\' \
+                    '  "My maze"	maze --root \n\' '-  GL:		gears --root \n\' '		qix --root \n' \
+                    'pointerHysteresis: 10' > "$work/original" ;;
+        disabled) printf '%s\n' "$settings" 'programs:	\' '		qix --root \n\' '-		sinecloud --root \n' \
+                    > "$work/original" ;;
+      esac
+      [ "$expected" = defaults+1 ] && expected=$((defaults + 1))
+      [ -f "$work/original" ] && { chmod 644 "$work/original"; cp "$work/original" "$file"; chown "$user" "$file" 2> /dev/null; }
+      # A daemon already running, as a user's is; it tells a changed file by
+      # its time in whole seconds.
+      [ "$adds" = yes ] && { start_daemon; sleep 1.1; }
+      as_user "$add" > "$work/add.out" 2>&1 || fail "$start: the command failed: $(cat "$work/add.out")"
+      number=$(sed -n 's/.*xscreensaver-command -select \([0-9]*\)$/\1/p' "$work/add.out")
+      [ "$number" = "$expected" ] || fail "$start: sinecloud is entry '$number', not $expected: $(cat "$work/add.out")"
+      [ "$(grep -c 'sinecloud --root' "$file")" = 1 ] || fail "$start: not one sinecloud entry: $(grep sinecloud "$file")"
+      if [ ! -f "$work/original" ]; then
+        [ -e "$file.before-sinecloud" ] && fail "$start: a backup of no file"
+        grep -v 'sinecloud --root' "$file" | cmp -s - <(defaults_list) || fail "$start: not the defaults' list"
+      elif [ "$adds" = yes ]; then
+        cmp -s "$work/original" "$file.before-sinecloud" || fail "$start: the backup differs from the file before"
+        # Every line stays but the list's last, which gains a continuation.
+        lost=$(grep -vxF -f "$file" "$work/original")
+        if [ -n "$lost" ]; then
+          [ "$(echo "$lost" | wc -l)" = 1 ] && grep -qxF "$lost\\" "$file" || fail "$start: lines lost: $lost"
+        fi
+        # Lines gained: that one, or where there was no list the defaults'.
+        grep -vxF -f "$work/original" "$file" | grep -v 'sinecloud --root' > "$work/gained"
+        if grep -q '^programs:' "$work/original"; then
+          [ "$(wc -l < "$work/gained")" -le 1 ] || fail "$start: lines changed: $(diff "$work/original" "$file")"
+        else
+          defaults_list | cmp -s - "$work/gained" || fail "$start: not the defaults' list: $(diff "$work/original" "$file" | head)"
+        fi
+      else
+        cmp -s "$work/original" "$file" || fail "$start: a list with sinecloud changed: $(diff "$work/original" "$file")"
+        [ -e "$file.before-sinecloud" ] && fail "$start: a backup though nothing changed"
+      fi
+      cp "$file" "$work/after"
+      as_user "$add" > "$work/add.out" 2>&1 || fail "$start: the second run failed: $(cat "$work/add.out")"
+      cmp -s "$file" "$work/after" || fail "$start: the second run changed the file: $(diff "$work/after" "$file")"
+      grep -q "already entry $expected " "$work/add.out" || fail "$start: the second run said: $(cat "$work/add.out")"
+      echo "$start: sinecloud is entry $number; every other line kept; the second run changed nothing"
+      [ "$adds" = yes ] || continue
+      # The daemon, running before, asked for that entry, runs this
+      # sinecloud on its window.
+      as_user xscreensaver-command -select "$number" > /dev/null 2>&1 ||
+        fail "$start: xscreensaver-command -select $number failed: $(cat "$work/daemon.log")"
+      pid=""
+      for _ in $(seq 150); do
+        for candidate in $(pgrep -u "$user" -x sinecloud); do
+          [ "$(readlink "/proc/$candidate/exe")" = "$work/bin/sinecloud" ] && pid=$candidate
+        done
+        [ -n "$pid" ] && break
+        sleep 0.1
+      done
+      [ -n "$pid" ] || fail "$start: the daemon did not run sinecloud as entry $number: $(tail -n 20 "$work/daemon.log")"
+      tr '\0' ' ' < "/proc/$pid/cmdline" | grep -q -- '--root' || fail "$start: sinecloud runs without --root"
+      tr '\0' '\n' < "/proc/$pid/environ" | grep -q '^XSCREENSAVER_WINDOW=' || fail "$start: no \$XSCREENSAVER_WINDOW"
+      echo "$start: xscreensaver-command -select $number runs sinecloud --root (pid $pid)"
+      as_user xscreensaver-command -deactivate > /dev/null 2>&1
+      for _ in $(seq 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+      kill -0 "$pid" 2> /dev/null && fail "$start: sinecloud still runs 10 s after -deactivate"
+      stop_daemon
+    done <<'TABLE'
+missing|defaults+1|yes
+settings|defaults+1|yes
+own-list|4|yes
+disabled|2|no
+TABLE
+    as_user "$add" --bogus > "$work/add.out" 2> "$work/add.err"
+    [ $? = 2 ] && [ "$(wc -l < "$work/add.err")" = 1 ] || fail "--bogus: $(cat "$work/add.err")"
     ;;
   window-gone|root-window-gone)
     # The window's owner goes, and its window with it: the normal end of a
