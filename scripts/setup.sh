@@ -11,7 +11,7 @@ core=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev libx11-
       libxcb-shm0-dev libxrender-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 # The tests: the Windows cross build under Wine with its installer and zip,
 # and the X11 program on Xvfb with the real XScreenSaver daemon.
-tests=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 dpkg-dev bzip2
+tests=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 wine64 dpkg-dev bzip2
        xvfb xserver-xephyr libxinerama1:i386 xdotool x11-utils imagemagick xscreensaver lintian man-db ffmpeg
        nsis zip)
 

@@ -73,11 +73,8 @@ reg_value() {
 }
 reg_key_exists() { "$WINE_RUN" reg query "$1" > /dev/null 2>&1; }
 
-# The file a path on the prefix's drive C: names.
-unix_path() {
-  local path=${1#[Cc]:\\}
-  echo "$SINECLOUD_WINEPREFIX/drive_c/${path//\\//}"
-}
+# The file a Windows path names, found without regard to case.
+unix_path() { "$WINE_RUN" winepath -u "$1" 2> /dev/null | tr -d '\r'; }
 
 case $case in
   fullscreen-lit)
@@ -245,29 +242,36 @@ case $case in
       echo "refused: $(cat "$work/err")"
     done
     ;;
-  installer)
+  installer|installer-win64)
     # The silent round trip in a fresh prefix, twice: uninstalled while
-    # sinecloud is still the screen saver, and after another was chosen.
+    # sinecloud is still the screen saver, and after another was chosen. On
+    # 64-bit Windows the 32-bit installer's system folder is SysWOW64.
     export SINECLOUD_WINEPREFIX=$work/prefix
+    expected_path='C:\windows\system32\sinecloud.scr'
+    if [ "$case" = installer-win64 ]; then
+      export SINECLOUD_WINEARCH=win64
+      expected_path='C:\windows\SysWOW64\sinecloud.scr'
+    fi
     make_artifacts
     unzip -q -d "$work/unzipped" "$zip" sinecloud.scr
     desktop='HKCU\Control Panel\Desktop'
     uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\sinecloud'
-    expected_path='C:\windows\system32\sinecloud.scr'
     for chosen in sinecloud 'C:\windows\system32\other.scr'; do
       "$WINE_RUN" "$setup" /S > "$work/setup.log" 2>&1 || fail "the silent install failed: $(cat "$work/setup.log")"
       WINEPREFIX=$SINECLOUD_WINEPREFIX wineserver -w
       installed=$(reg_value "$desktop" SCRNSAVE.EXE)
       [ "${installed,,}" = "${expected_path,,}" ] || fail "SCRNSAVE.EXE is '$installed', not $expected_path"
-      cmp -s "$(unix_path "$installed")" "$work/unzipped/sinecloud.scr" || fail "$installed is not the shipped saver"
+      installed_file=$(unix_path "$installed")
+      cmp -s "$installed_file" "$work/unzipped/sinecloud.scr" || fail "$installed is not the shipped saver"
       [ "$(reg_value "$desktop" ScreenSaveActive)" = 1 ] || fail "ScreenSaveActive is not 1"
       [ "$(reg_value "$uninstall_key" DisplayName)" = "Sinecloud screen saver" ] || fail "no uninstall entry named Sinecloud"
       [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$SINECLOUD_VERSION" ] || fail "the uninstall entry has another version"
       folder=$(reg_value "$uninstall_key" InstallLocation)
       uninstaller=$(reg_value "$uninstall_key" QuietUninstallString)
       [ "$uninstaller" = "\"$folder\\uninstall.exe\" /S" ] || fail "the quiet uninstall command is '$uninstaller'"
+      folder_dir=$(unix_path "$folder")
       for file in uninstall.exe licenses/LICENSE.txt licenses/LGPL-2.1.txt licenses/COPYRIGHT.txt; do
-        [ -s "$(unix_path "$folder\\$file")" ] || fail "$folder holds no $file"
+        [ -s "$folder_dir/$file" ] || fail "$folder holds no $file"
       done
       echo "installed: $installed, the current screen saver; uninstaller and licences in $folder"
 
@@ -287,8 +291,8 @@ case $case in
       "$WINE_RUN" "$folder\\uninstall.exe" /S > "$work/uninstall.log" 2>&1 ||
         fail "the silent uninstall failed: $(cat "$work/uninstall.log")"
       WINEPREFIX=$SINECLOUD_WINEPREFIX wineserver -w
-      [ -e "$(unix_path "$installed")" ] && fail "$installed is left"
-      [ -e "$(unix_path "$folder")" ] && fail "$folder is left"
+      [ -e "$installed_file" ] && fail "$installed is left"
+      [ -e "$folder_dir" ] && fail "$folder is left"
       reg_key_exists "$uninstall_key" && fail "the uninstall entry is left"
       left=$(reg_value "$desktop" SCRNSAVE.EXE)
       if [ "$chosen" = sinecloud ]; then
