@@ -87,7 +87,18 @@ Section Uninstall
   Delete /REBOOTOK $0
   Delete "$INSTDIR\licenses\*.txt"
   RMDir "$INSTDIR\licenses"
-  Delete "$INSTDIR\uninstall.exe"
-  RMDir $INSTDIR
+  ; This runs from a copy of the uninstaller; the one that started it may not
+  ; have ended yet, and a running program's file cannot be deleted.
+  StrCpy $3 0
+  ${Do}
+    Delete "$INSTDIR\uninstall.exe"
+    ${IfNot} ${FileExists} "$INSTDIR\uninstall.exe"
+      ${Break}
+    ${EndIf}
+    Sleep 100
+    IntOp $3 $3 + 1
+  ${LoopUntil} $3 >= 100
+  Delete /REBOOTOK "$INSTDIR\uninstall.exe"
+  RMDir /REBOOTOK $INSTDIR
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

@@ -292,7 +292,7 @@ case $case in
         fail "the silent uninstall failed: $(cat "$work/uninstall.log")"
       WINEPREFIX=$SINECLOUD_WINEPREFIX wineserver -w
       [ -e "$installed_file" ] && fail "$installed is left"
-      [ -e "$folder_dir" ] && fail "$folder is left"
+      [ -e "$folder_dir" ] && fail "$folder is left, holding: $(cd "$folder_dir" && find . -mindepth 1)"
       reg_key_exists "$uninstall_key" && fail "the uninstall entry is left"
       left=$(reg_value "$desktop" SCRNSAVE.EXE)
       if [ "$chosen" = sinecloud ]; then
