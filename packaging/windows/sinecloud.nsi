@@ -1,7 +1,7 @@
 ; The Windows installer: puts the saver into the system folder, makes it the
 ; current screen saver and registers an uninstaller; /S runs it silently.
 ; make-artifacts.sh builds it:
-;   makensis -DVERSION=X.Y.Z -DSAVER=sinecloud.scr -DLICENSES=DIR -DOUTFILE=FILE sinecloud.nsi
+;   makensis -DVERSION=X.Y.Z -DSAVER=sinecloud.scr -DICON=sinecloud.ico -DLICENSES=DIR -DOUTFILE=FILE sinecloud.nsi
 ; LICENSES holds the licence texts, LICENSE.txt first among them.
 Unicode true
 SetCompressor /SOLID lzma
@@ -18,6 +18,8 @@ RequestExecutionLevel admin
 Name "${DISPLAY_NAME} ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES\sinecloud"
+Icon "${ICON}"
+UninstallIcon "${ICON}"
 LicenseData "${LICENSES}/LICENSE.txt"
 ShowInstDetails show
 ShowUninstDetails show
