@@ -60,7 +60,7 @@ fi
 
 setup=sinecloud-setup-$version.exe
 archive=sinecloud-$version-win32.zip
-"$makensis" -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSAVER="$stage/sinecloud.scr" -DICON="$root/saver/sinecloud.ico" \
+"$makensis" -V2 -WX -INPUTCHARSET UTF8 -DVERSION="$version" -DSAVER="$stage/sinecloud.scr" -DICON="$root/saver/sinecloud.ico" \
   -DLICENSES="$stage/licenses" -DOUTFILE="$work/$setup" "$here/sinecloud.nsi" > "$work/makensis.log" 2>&1 ||
   fail "makensis failed: $(tail -n 3 "$work/makensis.log" | tr '\n' ' ')"
 (cd "$stage" && "$zip" -q -X -r "$work/$archive" sinecloud.scr README.txt licenses) ||

@@ -2,7 +2,7 @@
 ; current screen saver and registers an uninstaller; /S runs it silently.
 ; make-artifacts.sh builds it:
 ;   makensis -DVERSION=X.Y.Z -DSAVER=sinecloud.scr -DICON=sinecloud.ico -DLICENSES=DIR -DOUTFILE=FILE sinecloud.nsi
-; LICENSES holds the licence texts, LICENSE.txt first among them.
+; LICENSES holds the licence texts; the licence page shows its LICENSE.txt.
 Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
