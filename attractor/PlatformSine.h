@@ -75,8 +75,8 @@ inline double PlatformSine(double x)
 // The platform's sine of b from F = fsin(a) (unrounded) of a nearby a, with
 // no fsin of its own, where that is certain: the perturbed orbit's
 // arguments lie within about 2e-6 of the orbit's, so its two sines follow
-// from the orbit's, and the generator runs half the fsins (each takes
-// about 100 cycles, and the processor runs them one after another).
+// from the orbit's, and the generator runs half the fsins (each is slow,
+// and the processor runs them one after another).
 //
 // The argument rests on the x87's documented accuracy: fsin reduces x by
 // the multiple k P/4 of its octant, with the processor's own pi P (exact

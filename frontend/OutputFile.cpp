@@ -122,6 +122,16 @@ std::string Printable(const std::string& text)
     return out;
 }
 
+void OpenClosedStandardStreams()
+{
+#if !defined(_WIN32)
+    // The lowest free number is taken: each opening fills the closed one.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) == -1)
+            return;
+#endif
+}
+
 void InstallOutputSignalHandlers()
 {
     for (const int signal : EndingSignals) {

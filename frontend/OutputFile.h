@@ -54,3 +54,8 @@ void InstallOutputSignalHandlers();
 // The message with control characters shown as \xNN, so that it stays on
 // one line whatever a user typed.
 std::string Printable(const std::string& text);
+
+// Opens the null device on any of descriptors 0 to 2 that is closed, so
+// that no file or connection opened later takes a standard stream's number
+// and receives what is meant for the stream.
+void OpenClosedStandardStreams();

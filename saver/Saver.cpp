@@ -1,7 +1,8 @@
 // The saver window procedure under libscrnsave: creates the 320 x 240 DIB
 // that is the frameBuffer, draws one frame per WM_PAINT, at most 30 a
 // second, and stretches it onto the window (onto each monitor in full
-// screen), with the attractor's statistics as the caption.
+// screen), with the attractor's statistics as the caption; in full screen,
+// a pointer that only jitters does not end it.
 #include "Saver.h"
 
 #include <scrnsave.h>
@@ -11,7 +12,7 @@
 #include "FrameClock.h"
 #include "RenderFrame.h"
 
-SaverState saverState = {nullptr, CreateDIBSection, PacingClock, 0};
+SaverState saverState = {nullptr, CreateDIBSection, PacingClock, 0, {}, GetCursorPos, {}};
 
 namespace {
 
@@ -90,9 +91,9 @@ void ShowPicture(HWND window, HDC paintDC)
 
 // Whether the next frame is due; if not, waits until it is or until a
 // message arrives, whichever is first, and leaves the window invalid so
-// that the paint comes back. A frame takes a millisecond or two now, so
-// unpaced the saver would show hundreds a second and an attractor for less
-// than one. A timer would not do: WM_TIMER rounds its period up to the
+// that the paint comes back. A frame is far shorter than a frame's
+// period, so unpaced the saver would show hundreds a second and an
+// attractor for less than one. A timer would not do: WM_TIMER rounds its period up to the
 // system tick (33 ms becomes 47), and an input message never waits for this
 // wait, which any message ends.
 bool FrameDue()
@@ -121,7 +122,7 @@ LRESULT PaintFrame(HWND window)
     LARGE_INTEGER frequency;
     QueryPerformanceCounter(&count);
     QueryPerformanceFrequency(&frequency);
-    timeValue = NextTimeValue(count.QuadPart, frequency.QuadPart, timeValue);
+    timeValue = NextTimeValue(saverState.clock, count.QuadPart, frequency.QuadPart, timeValue);
     RenderFrame();
 
     PAINTSTRUCT paint;
@@ -133,6 +134,18 @@ LRESULT PaintFrame(HWND window)
     EndPaint(window, &paint);
     InvalidateRect(window, nullptr, FALSE);
     return 0;
+}
+
+// Whether a full-screen pointer movement is only jitter: the library ends
+// the saver on any position other than the start's, even one pixel off.
+bool PointerJitters()
+{
+    POINT now;
+    if (fChildPreview || !saverState.cursorPosition(&now))
+        return false;
+    const LONG dx = now.x - saverState.pointerStart.x;
+    const LONG dy = now.y - saverState.pointerStart.y;
+    return dx >= -PointerJitter && dx <= PointerJitter && dy >= -PointerJitter && dy <= PointerJitter;
 }
 
 }  // namespace
@@ -150,7 +163,13 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 {
     switch (message) {
     case WM_CREATE:
+        if (!fChildPreview)
+            saverState.cursorPosition(&saverState.pointerStart);
         return CreatePicture(window);
+    case WM_MOUSEMOVE:
+        if (PointerJitters())
+            return 0;
+        return DefScreenSaverProc(window, message, wParam, lParam);
     case WM_PAINT:
         return PaintFrame(window);
     case WM_DESTROY:

@@ -10,10 +10,13 @@ what=${1:-all}
 
 core=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev libx11-dev libxext-dev libx11-xcb-dev
       libxcb-shm0-dev libxrender-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
-# The tests: the Windows cross build under Wine, and the X11 program on Xvfb
-# with the real XScreenSaver daemon.
-tests=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 dpkg-dev bzip2
-       xvfb xserver-xephyr libxinerama1:i386 xdotool x11-utils imagemagick xscreensaver lintian man-db ffmpeg)
+# The tests: the Windows cross build under Wine with its installer and zip,
+# the X11 program on Xvfb with the real XScreenSaver daemon, and the Debian
+# packages (cpack needs file and dpkg-dev; debootstrap makes the root they
+# are installed into).
+tests=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 wine64 dpkg-dev bzip2
+       xvfb xserver-xephyr libxinerama1:i386 xdotool x11-utils imagemagick xscreensaver lintian man-db ffmpeg
+       file debootstrap nsis zip)
 # The WebAssembly build, and its tests under node and in headless Chromium.
 web=(emscripten nodejs chromium)
 
@@ -37,6 +40,7 @@ install_missing() {
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "setup: installing ${missing[*]}"
   apt_update
+  # Waits for another apt or dpkg to finish rather than failing on its lock.
   as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends \
     "${missing[@]}"
 }

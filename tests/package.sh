@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The Debian package as a user installs it: it builds with cpack, holds the
-# programs, the settings file, both manual pages, the desktop entry and its
-# own documents; lintian finds no error in it; both pages render without a
-# warning; and the settings file asks only for what the program accepts.
+# The Debian packages as a user installs them: cpack builds both; each
+# holds its programs, pages and documents; sinecloud needs the X libraries
+# but none of FFmpeg's, which only sinecloud-render brings, and suggests
+# XScreenSaver; lintian finds nothing to warn of; the pages render without
+# a warning; and the settings file asks only for what the program accepts.
+# Installing them into a fresh root is tests/package_install.sh's, which
+# scripts/package.sh --check runs.
 #   package.sh BUILD_DIR SINECLOUD SINECLOUD_XML
 set -u
 build=$1 hack=$2 xml=$3
@@ -13,27 +16,71 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" > "$work/cpack.log" 2>&1 ||
   { echo "FAIL: cpack: $(tail -n 5 "$work/cpack.log")"; exit 1; }
-deb=$(ls "$work"/out/sinecloud_*_amd64.deb 2> /dev/null | head -n 1)
-[ -n "$deb" ] || { echo "FAIL: no sinecloud_<version>_amd64.deb: $(ls "$work/out")"; exit 1; }
-echo "built $(basename "$deb")"
-
-dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/files"
-for file in /usr/libexec/xscreensaver/sinecloud /usr/share/xscreensaver/config/sinecloud.xml /usr/bin/sinecloud-render \
-            /usr/share/man/man6/sinecloud.6.gz /usr/share/man/man1/sinecloud-render.1.gz \
-            /usr/share/applications/screensavers/sinecloud.desktop /usr/share/doc/sinecloud/copyright; do
-  grep -qx "$file" "$work/files" || fail "the package lacks $file"
+for package in sinecloud sinecloud-render; do
+  deb=$(ls "$work"/out/${package}_*_amd64.deb 2> /dev/null | head -n 1)
+  [ -n "$deb" ] || { echo "FAIL: no ${package}_<version>_amd64.deb: $(ls "$work/out")"; exit 1; }
+  echo "built $(basename "$deb")"
+  dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/$package.files"
+  dpkg-deb -f "$deb" Depends > "$work/$package.depends"
+  dpkg-deb -f "$deb" Suggests > "$work/$package.suggests"
+  dpkg-deb -f "$deb" Description > "$work/$package.description"
+  ln -s "$deb" "$work/$package.deb"
 done
-dpkg-deb -f "$deb" Depends | grep -q libx11 || fail "no dependencies computed from the binaries"
-dpkg-deb -f "$deb" Suggests | grep -qw xscreensaver || fail "xscreensaver is not suggested"
-dpkg-deb -f "$deb" Depends | grep -qw xscreensaver && fail "xscreensaver is a dependency, not a suggestion"
 
-lintian "$deb" > "$work/lintian" 2>&1
-grep '^E:' "$work/lintian" && fail "lintian reports errors"
-grep -E '^(W|I):' "$work/lintian" | sed 's/^/lintian: /'
+# package | file it holds
+while IFS='|' read -r package file; do
+  grep -qx "$file" "$work/$package.files" || fail "$package lacks $file"
+done <<'TABLE'
+sinecloud|/usr/libexec/xscreensaver/sinecloud
+sinecloud|/usr/share/xscreensaver/config/sinecloud.xml
+sinecloud|/usr/bin/sinecloud-xscreensaver-add
+sinecloud|/usr/share/man/man6/sinecloud.6.gz
+sinecloud|/usr/share/man/man1/sinecloud-xscreensaver-add.1.gz
+sinecloud|/usr/share/applications/screensavers/sinecloud.desktop
+sinecloud|/usr/share/doc/sinecloud/copyright
+sinecloud|/usr/share/doc/sinecloud/changelog.gz
+sinecloud-render|/usr/bin/sinecloud-render
+sinecloud-render|/usr/share/man/man1/sinecloud-render.1.gz
+sinecloud-render|/usr/share/doc/sinecloud-render/copyright
+sinecloud-render|/usr/share/doc/sinecloud-render/changelog.gz
+TABLE
+# No file in both, and the render tool's only in its own package.
+comm -12 <(grep -v '/$' "$work/sinecloud.files" | sort) <(grep -v '/$' "$work/sinecloud-render.files" | sort) > "$work/both"
+[ -s "$work/both" ] && fail "files in both packages: $(cat "$work/both")"
+grep -q 'sinecloud-render' "$work/sinecloud.files" && fail "sinecloud holds the render tool's files"
+
+# package | field | pattern (grep -E) | whether the field must match it
+while IFS='|' read -r package field pattern must; do
+  if grep -qE "$pattern" "$work/$package.$field"; then
+    [ "$must" = yes ] || fail "$package $field matches $pattern: $(cat "$work/$package.$field")"
+  else
+    [ "$must" = no ] || fail "$package $field lacks $pattern: $(cat "$work/$package.$field")"
+  fi
+done <<'TABLE'
+sinecloud|depends|\<libx11-6|yes
+sinecloud|depends|\<libxext6|yes
+sinecloud|depends|libav|no
+sinecloud|depends|libswscale|no
+sinecloud|depends|xscreensaver|no
+sinecloud|suggests|\<xscreensaver\>|yes
+sinecloud-render|depends|\<libavcodec|yes
+sinecloud-render|depends|\<libavformat|yes
+sinecloud-render|depends|\<libpng16|yes
+sinecloud-render|depends|libx11|no
+sinecloud-render|depends|sinecloud|no
+sinecloud|description|sinecloud-xscreensaver-add|yes
+sinecloud-render|description|video|yes
+sinecloud-render|description|poster|yes
+TABLE
+
+lintian "$work/sinecloud.deb" "$work/sinecloud-render.deb" > "$work/lintian" 2>&1
+grep -E '^(E|W):' "$work/lintian" && fail "lintian reports errors or warnings"
+grep -E '^(I|P):' "$work/lintian" | sed 's/^/lintian: /'
 
 mkdir "$work/root"
-dpkg-deb -x "$deb" "$work/root"
-for page in man6/sinecloud.6.gz man1/sinecloud-render.1.gz; do
+dpkg-deb -x "$work/sinecloud.deb" "$work/root"
+dpkg-deb -x "$work/sinecloud-render.deb" "$work/root"
+for page in man6/sinecloud.6.gz man1/sinecloud-xscreensaver-add.1.gz man1/sinecloud-render.1.gz; do
   MANWIDTH=80 man --warnings -l "$work/root/usr/share/man/$page" > "$work/page" 2> "$work/warnings" ||
     fail "man cannot render $page"
   [ -s "$work/warnings" ] && fail "$page: $(cat "$work/warnings")"

@@ -23,6 +23,7 @@ struct PageState {
     char caption[CaptionSize];
     bool fixedClock;
     float timeStep;
+    FrameClock clock;
 };
 PageState page{};
 
@@ -62,7 +63,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageFrame(double milliseconds)
     if (page.fixedClock)
         timeValue = timeValue + page.timeStep;
     else
-        timeValue = NextTimeValue(static_cast<std::int64_t>(milliseconds * 1000), 1000000, timeValue);
+        timeValue = NextTimeValue(page.clock, static_cast<std::int64_t>(milliseconds * 1000), 1000000, timeValue);
     RenderFrame();
     for (int i = 0; i < FramePixels; ++i) {
         const std::uint32_t word = page.pixels[i];

@@ -12,7 +12,7 @@ const char* const HackUsage =
     "Chaotic sine attractors as a turning cloud of fading points.\n"
     "  -window         draw in a window of its own (default); in it, q or Escape quits,\n"
     "                  s saves the frame as sinecloud-SEED-FRAME.png (and prints a\n"
-    "                  sinecloud-render command line that draws the same attractor),\n"
+    "                  sinecloud-render command line that draws the same view),\n"
     "                  n ends the attractor and starts the search for the next\n"
     "  -root           draw on $XSCREENSAVER_WINDOW, or on the root window\n"
     "  -window-id ID   draw on this window (hex 0x... or decimal)\n"

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,9 +22,9 @@
 #include "FrameBuffer.h"
 #include "FrameClock.h"
 #include "FrameRateMeter.h"
+#include "FrameSaver.h"
 #include "HackOptions.h"
 #include "OutputFile.h"
-#include "Png.h"
 #include "Presenter.h"
 #include "RenderFrame.h"
 #include "Signals.h"
@@ -46,7 +47,7 @@ std::int64_t Now(clockid_t clock)
 
 int Fail(int code, const std::string& message)
 {
-    std::fprintf(stderr, "sinecloud: %s\n", message.c_str());
+    std::fprintf(stderr, "sinecloud: %s\n", Printable(message).c_str());
     return code;
 }
 
@@ -55,6 +56,9 @@ struct Hack {
     TargetWindow target;
     Presenter presenter;
     char caption[CaptionSize] = {};
+    std::uint64_t frameSerial = 0;  // frames drawn since the start
+    float resetTime = 0;            // the clock at the current attractor's reset
+    FrameSaver saver;               // outlives the connection: saves finish after it closes
 
     ~Hack()
     {
@@ -87,39 +91,17 @@ void ShowFrame(Hack& hack, const std::string& overlay)
     XSync(hack.display, False);
 }
 
-bool WriteFrame(const char* name, int scale, std::string& error)
-{
-    OutputFile file;
-    if (!file.Resolve(name, error) || !file.Open(error))
-        return false;
-    if (!WritePng(file.Stream(), frameBuffer, scale, error)) {
-        error = std::string(name) + ": " + error;
-        return false;
-    }
-    return file.Finish(error) && file.Publish(error);
-}
-
 // Saves the frame as shown, enlarged by the largest whole factor (up to 8)
-// the window holds, as sinecloud-<seed>-<frame>.png, the frame counted from
-// the attractor's reset; prints its name and the render tool's command
-// line that draws the same attractor up to this frame. A failure is one
-// line on stderr, and the program goes on.
-void SaveFrame(const TargetWindow& target)
+// the window holds, with the render tool's command line that draws the
+// same view: that attractor from its reset, on the even clock that ends at
+// this frame's time.
+void SaveFrame(Hack& hack)
 {
-    const auto seed = static_cast<unsigned>(static_cast<std::uint32_t>(attractor.seed));
+    const TargetWindow& target = hack.target;
     const int frames = attractor.age + 4;
     const int scale = std::clamp(std::min(target.width / FrameWidth, target.height / FrameHeight), 1, 8);
-    char name[64];
-    std::snprintf(name, sizeof name, "sinecloud-%08X-%d.png", seed, frames);
-    std::string error;
-    if (!WriteFrame(name, scale, error)) {
-        std::fprintf(stderr, "sinecloud: cannot save the frame: %s\n", error.c_str());
-        return;
-    }
-    std::printf("saved %s\n", name);
-    std::printf("sinecloud-render --counter 0x%08X:0 --frames %d --scale %d --png sinecloud-%08X-%d-render.png\n", seed,
-                frames, scale, seed, frames);
-    std::fflush(stdout);
+    hack.saver.Request(hack.frameSerial, static_cast<std::uint32_t>(attractor.seed), frames, scale,
+                       ReplayClockFor(hack.resetTime, timeValue, frames), frameBuffer);
 }
 
 // Ends the attractor on show, as the end of its life does.
@@ -154,7 +136,7 @@ bool HandleEvents(Hack& hack)
                 if (key == XK_q || key == XK_Q || key == XK_Escape)
                     return false;
                 if (key == XK_s)
-                    SaveFrame(target);
+                    SaveFrame(hack);
                 if (key == XK_n)
                     NextAttractor();
             }
@@ -194,6 +176,9 @@ void WaitUntil(Hack& hack, std::int64_t deadline)
 
 int main(int argc, char** argv)
 {
+    OpenClosedStandardStreams();
+    // A message that cannot be written, to a closed pipe, fails as a write.
+    signal(SIGPIPE, SIG_IGN);
     std::string error;
     const auto options = ParseHackOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options)
@@ -228,9 +213,13 @@ int main(int argc, char** argv)
     const std::int64_t delay = static_cast<std::int64_t>(options->delayMicroseconds) * 1000;
     FrameRateMeter meter(Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID));
     std::int64_t deadline = Now(CLOCK_MONOTONIC);
+    FrameClock clock;
     while (!QuitSignalled() && HandleEvents(hack)) {
-        timeValue = NextTimeValue(Now(CLOCK_MONOTONIC), NanosecondsPerSecond, timeValue);
+        timeValue = NextTimeValue(clock, Now(CLOCK_MONOTONIC), NanosecondsPerSecond, timeValue);
         RenderFrame();
+        ++hack.frameSerial;
+        if (attractor.age == -3)
+            hack.resetTime = timeValue;  // this frame reset it
         if (options->showFps)
             meter.CountFrame(Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID));
         ShowFrame(hack, options->showFps ? meter.Text() : std::string());

@@ -1,8 +1,10 @@
-// The saver's frame clock: the counter's absolute reading in 1/70 s, or a
-// fixed step of 3 where the machine reports no counter frequency.
+// The savers' frame clock: the counter's first reading in 1/70 s, reduced,
+// then the time since, or a fixed step of 3 where the machine reports no
+// counter frequency; and the render tool's even clock that replays it.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "FrameClock.h"
 
@@ -10,14 +12,15 @@ namespace {
 
 TEST(FrameClockTest, ZeroFrequencyStepsByThree)
 {
+    FrameClock clock;
     float time = 0;
     for (const float expected : {3.0f, 6.0f, 9.0f, 12.0f}) {
-        time = NextTimeValue(123456789, 0, time);
+        time = NextTimeValue(clock, 123456789, 0, time);
         EXPECT_EQ(time, expected);
     }
 }
 
-TEST(FrameClockTest, AbsoluteReadingInSeventieths)
+TEST(FrameClockTest, FirstReadingInSeventieths)
 {
     struct Case {
         std::int64_t count, frequency;
@@ -29,25 +32,85 @@ TEST(FrameClockTest, AbsoluteReadingInSeventieths)
         {1, 3, 70.0f / 3},                       // rounded once, to nearest
         {3579545LL * 3600, 3579545, 252000.0f},  // an hour of the ACPI timer
         {-10000000, 10000000, -70.0f},
+        // Reduced modulo 2^20 units: 2^20 + 5 units, and a day's 6,048,000.
+        {(ReducedRange + 5) * 1000, 70000, 5.0f},
+        {86400LL * 10000000, 10000000, static_cast<float>(86400 * 70 % ReducedRange)},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(NextTimeValue(c.count, c.frequency, 999.0f), c.time) << c.count << " / " << c.frequency;
+    for (const Case& c : cases) {
+        FrameClock clock;
+        EXPECT_EQ(NextTimeValue(clock, c.count, c.frequency, 999.0f), c.time) << c.count << " / " << c.frequency;
+    }
 }
 
-TEST(FrameClockTest, ResolutionCoarsensAsTheReadingGrows)
+// After any uptime the frames turn evenly: 30 frames 1/30 s apart each step
+// by 70/30 units, within the rounding of a float at the reduced time, and
+// the first frame still depends on the counter.
+TEST(FrameClockTest, StepsEvenlyAtAnyUptime)
 {
-    // With a frequency of 70 the time is the count itself, rounded to single.
+    constexpr std::int64_t Day = 86400;
     struct Case {
-        std::int64_t from;
-        float step;
+        const char* uptime;
+        std::int64_t seconds;
     };
-    const Case cases[] = {{1 << 23, 1.0f}, {1 << 24, 2.0f}, {1 << 27, 16.0f}};
-    for (const Case& c : cases)
-        for (std::int64_t count = c.from; count < c.from + 64; ++count) {
-            const float time = NextTimeValue(count, 70, 0);
-            EXPECT_EQ(std::fmod(time, c.step), 0.0f) << count;
-            EXPECT_LE(std::abs(time - static_cast<float>(count)), c.step / 2) << count;
+    const Case cases[] = {{"0", 0}, {"3 days", 3 * Day}, {"30 days", 30 * Day}, {"1 year", 365 * Day}};
+    struct Counter {
+        const char* name;
+        std::int64_t frequency;
+    };
+    const Counter counters[] = {{"nanoseconds", 1000000000}, {"10 MHz", 10000000}, {"ACPI", 3579545}};
+    for (const Counter& counter : counters)
+        for (const Case& c : cases) {
+            FrameClock clock;
+            const std::int64_t boot = c.seconds * counter.frequency + counter.frequency / 7;
+            const float first = NextTimeValue(clock, boot, counter.frequency, 0);
+            const long double reading = static_cast<long double>(boot) * 70 / counter.frequency;
+            EXPECT_NEAR(first, std::fmod(reading, static_cast<long double>(ReducedRange)), 0.125)
+                << counter.name << ", " << c.uptime;
+            EXPECT_LT(std::abs(first), static_cast<float>(ReducedRange));
+            float previous = first;
+            std::int64_t previousCount = boot;
+            for (int frame = 1; frame <= 30; ++frame) {
+                // The counter's whole ticks nearest to 1/30 s apart.
+                const std::int64_t count = boot + frame * counter.frequency / 30;
+                const float time = NextTimeValue(clock, count, counter.frequency, 0);
+                const double step = static_cast<double>(count - previousCount) * 70 / counter.frequency;
+                ASSERT_NEAR(step, 70.0 / 30, 70.0 / counter.frequency);
+                // Two roundings of half a unit in the last place each.
+                const float rounding = std::nextafter(std::abs(time), INFINITY) - std::abs(time);
+                EXPECT_NEAR(time - previous, step, rounding) << counter.name << ", " << c.uptime << ", frame " << frame;
+                previous = time;
+                previousCount = count;
+            }
         }
+}
+
+// What the render tool's clock reaches from a replay clock, as it adds.
+float ToolTime(ReplayClock clock, int frame)
+{
+    float time = clock.start;
+    for (int step = 0; step < frame; ++step)
+        time = time + clock.step;
+    return time;
+}
+
+TEST(FrameClockTest, ReplayEndsExactlyAtTheLastFrame)
+{
+    struct Case {
+        float first, last;
+        int frames;
+    };
+    const Case cases[] = {
+        {100.0f, 100.0f, 1},       {100.0f, 135.0f, 16},      {0.0f, 7.0f, 4},
+        {1048000.5f, 1048595.25f, 256}, {-70.0f, 524.125f, 256}, {812345.7f, 812350.3f, 3},
+        {3.0f, 30.0f, 10},         {1234567.9f, 1235163.1f, 256},
+    };
+    for (const Case& c : cases) {
+        const ReplayClock clock = ReplayClockFor(c.first, c.last, c.frames);
+        EXPECT_EQ(ToolTime(clock, c.frames), c.last) << c.first << " .. " << c.last << " in " << c.frames;
+        // The first frame is off by no more than the sums' roundings on the way.
+        const float ulp = std::nextafter(std::abs(c.last), INFINITY) - std::abs(c.last);
+        EXPECT_NEAR(ToolTime(clock, 1), c.first, (c.frames - 1) * ulp / 2 + 1e-3f) << c.first << " .. " << c.last;
+    }
 }
 
 }  // namespace

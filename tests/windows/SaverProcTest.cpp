@@ -30,6 +30,14 @@ constexpr UINT ProbeMessage = WM_APP + 17;
 double testNow = 0;
 double TestClock() { return testNow; }
 
+// The pointer, moved by the tests.
+POINT testPointer{};
+BOOL WINAPI TestCursor(LPPOINT point)
+{
+    *point = testPointer;
+    return TRUE;
+}
+
 HBITMAP WINAPI FailingBitmap(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD)
 {
     return nullptr;
@@ -54,7 +62,8 @@ protected:
         counterSequence = {true, 0xDEADBEEF, 0};
         frameBuffer = nullptr;
         timeValue = 0;
-        saverState = {nullptr, CreateDIBSection, TestClock, 0};
+        saverState = {nullptr, CreateDIBSection, TestClock, 0, {}, TestCursor, {}};
+        testPointer = {200, 150};
         testNow = 1000;
         forwarded = {};
     }
@@ -145,6 +154,42 @@ TEST_F(SaverProcTest, ForwardsEveryOtherMessageUnchanged)
     EXPECT_EQ(forwarded.count, 2);
 }
 
+TEST_F(SaverProcTest, PointerJitterDoesNotEndTheFullScreen)
+{
+    HWND window = CreateSaverWindow();
+    ASSERT_NE(window, nullptr);
+    // Where the pointer goes, and whether the library then sees the
+    // movement (which ends the saver): from the start at (200, 150).
+    const struct {
+        POINT pointer;
+        bool forwarded;
+    } moves[] = {
+        {{200, 150}, false}, {{201, 150}, false}, {{198, 152}, false}, {{210, 140}, false},
+        {{211, 150}, true},  {{200, 139}, true},  {{230, 150}, true},  {{205, 155}, false},
+    };
+    for (const auto& move : moves) {
+        testPointer = move.pointer;
+        forwarded = {};
+        EXPECT_EQ(ScreenSaverProc(window, WM_MOUSEMOVE, 0, 0), move.forwarded ? ForwardedResult : 0);
+        EXPECT_EQ(forwarded.count, move.forwarded ? 1 : 0) << move.pointer.x << ", " << move.pointer.y;
+    }
+    // Keys and buttons still reach the library.
+    for (const UINT message : {UINT{WM_KEYDOWN}, UINT{WM_LBUTTONDOWN}}) {
+        testPointer = {200, 150};
+        forwarded = {};
+        EXPECT_EQ(ScreenSaverProc(window, message, 0, 0), ForwardedResult);
+        EXPECT_EQ(forwarded.message, message);
+    }
+    DestroyWindow(window);
+
+    // The preview leaves every movement to the library.
+    fChildPreview = TRUE;
+    testPointer = {201, 150};
+    forwarded = {};
+    EXPECT_EQ(ScreenSaverProc(window, WM_MOUSEMOVE, 0, 0), ForwardedResult);
+    fChildPreview = FALSE;
+}
+
 TEST_F(SaverProcTest, ConfigurationHooks)
 {
     EXPECT_TRUE(RegisterDialogClasses(GetModuleHandleA(nullptr)));
@@ -161,7 +206,8 @@ WINBOOL fChildPreview = FALSE;
 // Stands in for libscrnsave's default processing, recording what reaches it.
 LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == ProbeMessage || message == WM_SETCURSOR) {
+    if (message == ProbeMessage || message == WM_SETCURSOR || message == WM_MOUSEMOVE || message == WM_KEYDOWN ||
+        message == WM_LBUTTONDOWN) {
         forwarded = {message, wParam, lParam, forwarded.count + 1};
         return ForwardedResult;
     }

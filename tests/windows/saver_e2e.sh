@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # sinecloud.scr as Windows runs it, under Wine on the private Xvfb display
 # that with-xvfb.sh started: full screen with each way of ending it, the
-# preview inside a host window, the settings dialog and the password mode.
+# preview inside a host window, the settings dialog and the password mode;
+# and the zip and the installer made from the build, as a user gets them.
 #   saver_e2e.sh CASE SAVER PREVIEW_HOST FIXED_SAVER   (WINE_RUN names the Wine wrapper)
-# FIXED_SAVER is the test build whose attractors are known.
+# FIXED_SAVER is the test build whose attractors are known. The zip and
+# installer cases take from the environment MAKE_ARTIFACTS (the script that
+# makes them), WINDOWS_BUILD (its build folder), SINECLOUD_VERSION, OBJDUMP
+# and WINDRES.
 set -u
 case=$1 saver=$2 host=$3 fixed=$4
 work=$(mktemp -d)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
-  WINEPREFIX=$SINECLOUD_WINEPREFIX wineserver -k 2> /dev/null
+  [ -n "${SINECLOUD_WINEPREFIX:-}" ] && WINEPREFIX=$SINECLOUD_WINEPREFIX wineserver -k 2> /dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -56,6 +60,22 @@ check_full_screen() {
   echo "$window" > "$work/window"
 }
 
+# make-artifacts.sh run on this build into $work/dist.
+make_artifacts() {
+  "$MAKE_ARTIFACTS" "$work/dist" "$SINECLOUD_VERSION" "$WINDOWS_BUILD" > "$work/artifacts.log" 2>&1 ||
+    fail "make-artifacts.sh: $(cat "$work/artifacts.log")"
+  zip=$work/dist/sinecloud-$SINECLOUD_VERSION-win32.zip setup=$work/dist/sinecloud-setup-$SINECLOUD_VERSION.exe
+}
+
+# The data of value NAME under registry KEY, empty where there is none.
+reg_value() {
+  "$WINE_RUN" reg query "$1" /v "$2" 2> /dev/null | tr -d '\r' | sed -n "s/^ *$2 \{1,\}REG_[A-Z_]* \{1,\}//p"
+}
+reg_key_exists() { "$WINE_RUN" reg query "$1" > /dev/null 2>&1; }
+
+# The file a Windows path names, found without regard to case.
+unix_path() { "$WINE_RUN" winepath -u "$1" 2> /dev/null | tr -d '\r'; }
+
 case $case in
   fullscreen-lit)
     saver=$fixed
@@ -93,6 +113,25 @@ case $case in
       fullscreen-motion) xdotool mousemove_relative 40 30 ;;
     esac
     expect_exit_zero "$case" 10
+    ;;
+  fullscreen-jitter)
+    # A desk's jitter leaves the saver running: 2 pixels, and 8 (Wine
+    # itself passes on no movement of under about 6 pixels from where the
+    # pointer rests); a real movement, 30 pixels from where the pointer
+    # started, still ends it.
+    xdotool mousemove 400 300
+    start_saver /s
+    check_full_screen
+    sleep 0.5
+    for position in "402 300" "401 302" "408 300" "392 308" "400 292"; do
+      # shellcheck disable=SC2086
+      xdotool mousemove $position
+      sleep 0.7
+      [ -f "$work/exit" ] && fail "a movement to $position, from 400 300, ended the saver"
+    done
+    echo "movements of 2 and 8 pixels: still running"
+    xdotool mousemove 430 300
+    expect_exit_zero "$case, 30 pixels" 10
     ;;
   preview)
     "$WINE_RUN" "$host" "$(winepath -w "$saver" 2> /dev/null || echo "$saver")" 4 > "$work/host.log" 2>&1 &
@@ -161,7 +200,7 @@ case $case in
     ;;
   config|no-argument)
     if [ "$case" = config ]; then start_saver /c; else start_saver; fi
-    dialog=$(wait_for_name '^sinecloud$' 300) || fail "the settings dialog did not appear"
+    dialog=$(wait_for_name '^Sinecloud$' 300) || fail "the settings dialog did not appear"
     echo "dialog $dialog appeared"
     sleep 0.5
     xdotool windowfocus --sync "$dialog" 2> /dev/null
@@ -171,6 +210,117 @@ case $case in
   password)
     start_saver /a
     expect_exit_zero "/a" 20
+    ;;
+  zip)
+    make_artifacts
+    unzip -Z1 "$zip" | sort > "$work/listing"
+    printf '%s\n' README.txt licenses/ licenses/COPYRIGHT.txt licenses/LGPL-2.1.txt licenses/LICENSE.txt sinecloud.scr |
+      diff - "$work/listing" || fail "the zip holds other files than these"
+    unzip -q -d "$work/unzipped" "$zip"
+    cd "$work/unzipped" || fail "nothing unzipped"
+    sections=$("$OBJDUMP" -h sinecloud.scr) || fail "the zip's sinecloud.scr is no Windows program"
+    echo "$sections" | grep -q '\.debug' && fail "the shipped saver keeps debug sections"
+    echo "$sections" | grep -q '\.rsrc' || fail "the shipped saver lost its resources"
+    "$WINDRES" -i sinecloud.scr -O rc 2> /dev/null | grep -v '^  0x' > "$work/resources.rc"
+    version_commas=${SINECLOUD_VERSION//./, }
+    for line in '  1, "Sinecloud"' " FILEVERSION $version_commas, 0" " PRODUCTVERSION $version_commas, 0" \
+                "      VALUE \"FileVersion\", \"$SINECLOUD_VERSION\"" '      VALUE "ProductName", "Sinecloud"'; do
+      grep -qxF "$line" "$work/resources.rc" || fail "the saver's resources lack: $line"
+    done
+    echo "the shipped saver has no debug sections; it is Sinecloud $SINECLOUD_VERSION"
+    # Text for Notepad: every line ends in CR LF.
+    for text in README.txt licenses/*.txt; do
+      [ -s "$text" ] || fail "$text is empty"
+      grep -qv $'\r$' "$text" && fail "$text has lines without CR LF"
+    done
+    grep -q 'right-click it and choose Install' README.txt || fail "README.txt does not say how to install"
+    grep -q "Sinecloud $SINECLOUD_VERSION" README.txt || fail "README.txt does not name the version"
+    grep -q 'Permission is hereby granted, free of charge' licenses/LICENSE.txt || fail "LICENSE.txt is not the MIT licence"
+    grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' licenses/LGPL-2.1.txt && grep -q 'Version 2.1' licenses/LGPL-2.1.txt ||
+      fail "LGPL-2.1.txt is not the LGPL 2.1"
+    grep -q '^Format: ' licenses/COPYRIGHT.txt || fail "COPYRIGHT.txt is not the machine-readable copyright file"
+    cd "$work" || exit 1
+    # What the script stops at: each with one line naming the cause, and no
+    # artifact written.
+    refusals=(
+      "MAKENSIS=/nonexistent/makensis|$SINECLOUD_VERSION|makensis is missing"
+      "ZIP=/nonexistent/zip|$SINECLOUD_VERSION|zip is missing"
+      "STRIP=/nonexistent/strip|$SINECLOUD_VERSION|strip is missing"
+      "UNSET=|0.0.1|is version $SINECLOUD_VERSION, not 0.0.1"
+      "UNSET=|1.0|version 1.0 is not X.Y.Z"
+    )
+    for refusal in "${refusals[@]}"; do
+      IFS='|' read -r setting version expected <<< "$refusal"
+      status=0
+      env "$setting" "$MAKE_ARTIFACTS" "$work/refused" "$version" "$WINDOWS_BUILD" > "$work/out" 2> "$work/err" ||
+        status=$?
+      [ "$status" -ne 0 ] || fail "$setting $version: make-artifacts.sh succeeded"
+      [ "$(wc -l < "$work/err")" -eq 1 ] && grep -qF -- "$expected" "$work/err" ||
+        fail "$setting $version: not one line with '$expected': $(cat "$work/err")"
+      [ -z "$(ls -A "$work/refused" 2> /dev/null)" ] || fail "$setting $version: artifacts written: $(ls "$work/refused")"
+      echo "refused: $(cat "$work/err")"
+    done
+    ;;
+  installer|installer-win64)
+    # The silent round trip in a fresh prefix, twice: uninstalled while
+    # sinecloud is still the screen saver, and after another was chosen. On
+    # 64-bit Windows the 32-bit installer's system folder is SysWOW64.
+    export SINECLOUD_WINEPREFIX=$work/prefix
+    expected_path='C:\windows\system32\sinecloud.scr'
+    if [ "$case" = installer-win64 ]; then
+      export SINECLOUD_WINEARCH=win64
+      expected_path='C:\windows\SysWOW64\sinecloud.scr'
+    fi
+    make_artifacts
+    unzip -q -d "$work/unzipped" "$zip" sinecloud.scr
+    desktop='HKCU\Control Panel\Desktop'
+    uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\sinecloud'
+    for chosen in sinecloud 'C:\windows\system32\other.scr'; do
+      "$WINE_RUN" "$setup" /S > "$work/setup.log" 2>&1 || fail "the silent install failed: $(cat "$work/setup.log")"
+      WINEPREFIX=$SINECLOUD_WINEPREFIX wineserver -w
+      installed=$(reg_value "$desktop" SCRNSAVE.EXE)
+      [ "${installed,,}" = "${expected_path,,}" ] || fail "SCRNSAVE.EXE is '$installed', not $expected_path"
+      installed_file=$(unix_path "$installed")
+      cmp -s "$installed_file" "$work/unzipped/sinecloud.scr" || fail "$installed is not the shipped saver"
+      [ "$(reg_value "$desktop" ScreenSaveActive)" = 1 ] || fail "ScreenSaveActive is not 1"
+      [ "$(reg_value "$uninstall_key" DisplayName)" = "Sinecloud screen saver" ] || fail "no uninstall entry named Sinecloud"
+      [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$SINECLOUD_VERSION" ] || fail "the uninstall entry has another version"
+      folder=$(reg_value "$uninstall_key" InstallLocation)
+      uninstaller=$(reg_value "$uninstall_key" QuietUninstallString)
+      [ "$uninstaller" = "\"$folder\\uninstall.exe\" /S" ] || fail "the quiet uninstall command is '$uninstaller'"
+      folder_dir=$(unix_path "$folder")
+      for file in uninstall.exe licenses/LICENSE.txt licenses/LGPL-2.1.txt licenses/COPYRIGHT.txt; do
+        [ -s "$folder_dir/$file" ] || fail "$folder holds no $file"
+      done
+      echo "installed: $installed, the current screen saver; uninstaller and licences in $folder"
+
+      if [ "$chosen" = sinecloud ]; then
+        # The saver as Windows starts it, from the path the settings name.
+        saver=$installed
+        xdotool mousemove 400 300
+        start_saver /s
+        check_full_screen
+        xdotool key --window "$(cat "$work/window")" space
+        expect_exit_zero "the installed saver" 10
+      else
+        "$WINE_RUN" reg add "$desktop" /v SCRNSAVE.EXE /d "$chosen" /f > /dev/null 2>&1 || fail "reg add failed"
+      fi
+
+      # The uninstaller runs from a copy of itself and returns at once.
+      "$WINE_RUN" "$folder\\uninstall.exe" /S > "$work/uninstall.log" 2>&1 ||
+        fail "the silent uninstall failed: $(cat "$work/uninstall.log")"
+      WINEPREFIX=$SINECLOUD_WINEPREFIX wineserver -w
+      [ -e "$installed_file" ] && fail "$installed is left"
+      [ -e "$folder_dir" ] && fail "$folder is left, holding: $(cd "$folder_dir" && find . -mindepth 1)"
+      reg_key_exists "$uninstall_key" && fail "the uninstall entry is left"
+      left=$(reg_value "$desktop" SCRNSAVE.EXE)
+      if [ "$chosen" = sinecloud ]; then
+        [ -z "$left" ] || fail "SCRNSAVE.EXE still names '$left'"
+      else
+        [ "$left" = "$chosen" ] || fail "the uninstaller changed SCRNSAVE.EXE from $chosen to '$left'"
+      fi
+      echo "uninstalled with $chosen chosen: nothing left, SCRNSAVE.EXE '$left'"
+    done
     ;;
   *) fail "unknown case" ;;
 esac

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # sinecloud for X11 as people run it, on the private Xvfb display that
 # with-xvfb.sh started: in its own window, in a given window, on
-# $XSCREENSAVER_WINDOW, started by the real XScreenSaver daemon, and with
-# bad input.
+# $XSCREENSAVER_WINDOW, started by the real XScreenSaver daemon (also as
+# the entry sinecloud-xscreensaver-add puts in a user's list), and with bad
+# input.
 #   hack_e2e.sh CASE SINECLOUD MAKE_WINDOW
 set -u
 case=$1 hack=$2 make_window=$3
@@ -26,16 +27,31 @@ counter=0x12345678:1000003
 
 hack_pid() { cat "$work/pid"; }
 
-# Starts sinecloud in the background; its exit code goes to $work/exit.
+# Runs sinecloud with its output in $work/hack.log, or with the standard
+# stream that $hack_output names closed ("no-stdout", "no-stderr") or a
+# pipe nobody reads ("gone-pipe"); its exit code goes to $work/exit.
+run_hack() {
+  case ${hack_output:-log} in
+    log) exec > "$work/hack.log" 2>&1 ;;
+    no-stdout) exec >&- 2> "$work/hack.log" ;;
+    no-stderr) exec > "$work/hack.log" 2>&- ;;
+    gone-pipe) exec 2> "$work/hack.log" ;;
+  esac
+  "$hack" "$@" &
+  echo $! > "$work/pid"
+  wait $!
+  echo $? > "$work/exit"
+}
+
+# Starts sinecloud in the background, as run_hack runs it.
 start_hack() {
   rm -f "$work/exit"
   rm -f "$work/pid"
-  (
-    "$hack" "$@" > "$work/hack.log" 2>&1 &
-    echo $! > "$work/pid"
-    wait $!
-    echo $? > "$work/exit"
-  ) &
+  if [ "${hack_output:-log}" = gone-pipe ]; then
+    (run_hack "$@") | true &
+  else
+    (run_hack "$@") &
+  fi
   pids+=($!)
   for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.02; done
   pids+=("$(cat "$work/pid")")
@@ -47,6 +63,31 @@ expect_exit_zero() {
   [ -f "$work/exit" ] || fail "$what: still running after $((tenths / 10)).$((tenths % 10)) s"
   [ "$(cat "$work/exit")" = 0 ] || fail "$what: exit code $(cat "$work/exit"): $(cat "$work/hack.log")"
   echo "$what: ended with exit code 0"
+}
+
+# The window's name keeps changing: frames are still drawn.
+expect_frames() {
+  local window=$1 what=$2 first now
+  first=$(xprop -id "$window" WM_NAME 2> /dev/null)
+  for _ in $(seq 30); do
+    sleep 0.1
+    now=$(xprop -id "$window" WM_NAME 2> /dev/null)
+    [ "$now" != "$first" ] && { echo "$what: frames go on"; return 0; }
+  done
+  fail "$what: the picture froze at $first"
+}
+
+# Waits until the window shows an attractor that has recorded at least
+# FRAMES frames, and prints its caption.
+wait_for_age() {
+  local window=$1 frames=$2 name age=0
+  for _ in $(seq 200); do
+    name=$(xprop -id "$window" WM_NAME | sed -n 's/^WM_NAME(STRING) = "\(.*\)"$/\1/p')
+    echo "$name" | grep -Eq "$caption_long" && age=${name##* }
+    [ "$age" -ge "$frames" ] && { echo "$name"; return 0; }
+    sleep 0.05
+  done
+  return 1
 }
 
 expect_running() {
@@ -67,6 +108,44 @@ make_test_window() {
   pids+=($!)
   for _ in $(seq 100); do [ -s "$work/made" ] && break; sleep 0.05; done
   cat "$work/made"
+}
+
+# The real XScreenSaver daemon, which refuses to run as root, runs as an
+# unprivileged user, with a home of this run's own (cases run at once) and
+# a copy of sinecloud it can run (in $work/bin, on its PATH) wherever the
+# build tree lives.
+daemon_user() {
+  command -v xscreensaver > /dev/null || fail "xscreensaver is not installed"
+  home=$work/home
+  mkdir -p "$home"
+  if [ "$(id -u)" -eq 0 ]; then
+    user=sinecloud-xss
+    id "$user" > /dev/null 2>&1 || useradd --create-home --shell /bin/sh "$user" ||
+      { echo "cannot create an unprivileged user: skipped"; exit 77; }
+    chown "$user" "$home"
+    as_user() { runuser -u "$user" -- env HOME="$home" DISPLAY="$DISPLAY" PATH="$work/bin:$PATH" "$@"; }
+  else
+    user=$(id -un)
+    as_user() { env HOME="$home" DISPLAY="$DISPLAY" PATH="$work/bin:$PATH" "$@"; }
+  fi
+  mkdir -p "$work/bin"
+  cp "$hack" "$work/sinecloud"
+  cp "$hack" "$work/bin/sinecloud"
+  chmod 755 "$work/sinecloud" "$work/bin" "$work/bin/sinecloud"
+}
+
+start_daemon() {
+  as_user xscreensaver -no-splash -verbose > "$work/daemon.log" 2>&1 &
+  daemon=$!
+  pids+=($daemon)
+  for _ in $(seq 100); do as_user xscreensaver-command -version > /dev/null 2>&1 && break; sleep 0.1; done
+}
+
+stop_daemon() {
+  as_user xscreensaver-command -exit > /dev/null 2>&1
+  for _ in $(seq 50); do kill -0 "$daemon" 2> /dev/null || break; sleep 0.1; done
+  kill "$daemon" 2> /dev/null
+  wait "$daemon" 2> /dev/null
 }
 
 case $case in
@@ -114,10 +193,14 @@ case $case in
     ;;
   bad-input)
     # environment | arguments | exit code | message
+    # A \n in the first two columns is a newline inside one word.
     while IFS='|' read -r environment args code message; do
       [ -z "$code" ] && continue
-      # shellcheck disable=SC2086
-      env $environment "$hack" $args > "$work/out" 2> "$work/err"
+      IFS=' ' read -r -a assignments <<< "$environment"
+      IFS=' ' read -r -a words <<< "$args"
+      for i in "${!assignments[@]}"; do printf -v "assignments[$i]" '%b' "${assignments[$i]}"; done
+      for i in "${!words[@]}"; do printf -v "words[$i]" '%b' "${words[$i]}"; done
+      env "${assignments[@]}" "$hack" "${words[@]}" > "$work/out" 2> "$work/err"
       got=$?
       [ "$got" = "$code" ] || fail "'$environment $args': exit $got, expected $code"
       [ "$(wc -l < "$work/err")" = 1 ] || fail "'$environment $args': expected one line, got: $(cat "$work/err")"
@@ -134,26 +217,13 @@ XSCREENSAVER_WINDOW=0x1fffff0|-root|1|does not exist
 |-delay|2|-delay: missing value
 |-window-id xyz|2|-window-id: 'xyz'
 |-bogus|2|-bogus: unknown option
+|-x\ny|2|-x\x0ay: unknown option
+XSCREENSAVER_WINDOW=a\nb|-root|1|XSCREENSAVER_WINDOW: 'a\x0ab'
+|-window-id \t1|2|-window-id: '\x091'
 TABLE
     ;;
   daemon)
-    command -v xscreensaver > /dev/null || fail "xscreensaver is not installed"
-    # The daemon refuses to run as root: it runs as an unprivileged user.
-    if [ "$(id -u)" -eq 0 ]; then
-      user=sinecloud-xss
-      id "$user" > /dev/null 2>&1 || useradd --create-home --shell /bin/sh "$user" ||
-        { echo "cannot create an unprivileged user: skipped"; exit 77; }
-      home=$(getent passwd "$user" | cut -d: -f6)
-      as_user() { runuser -u "$user" -- env HOME="$home" DISPLAY="$DISPLAY" "$@"; }
-    else
-      user=$(id -un)
-      home=$work/home
-      mkdir -p "$home"
-      as_user() { env HOME="$home" DISPLAY="$DISPLAY" "$@"; }
-    fi
-    # A copy the user can run wherever the build tree lives.
-    cp "$hack" "$work/sinecloud"
-    chmod 755 "$work/sinecloud"
+    daemon_user
     cat > "$work/xscreensaver" <<SETTINGS
 mode:		one
 selected:	0
@@ -166,9 +236,7 @@ programs:	$work/sinecloud -root -counter $counter \\n
 SETTINGS
     install -m 644 -o "$user" "$work/xscreensaver" "$home/.xscreensaver" 2> /dev/null ||
       cp "$work/xscreensaver" "$home/.xscreensaver"
-    as_user xscreensaver -no-splash -verbose > "$work/daemon.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do as_user xscreensaver-command -version > /dev/null 2>&1 && break; sleep 0.1; done
+    start_daemon
     as_user xscreensaver-command -activate > /dev/null 2>&1 || fail "xscreensaver-command -activate failed: $(cat "$work/daemon.log")"
     pid=""
     for _ in $(seq 150); do
@@ -192,6 +260,103 @@ SETTINGS
       echo "xscreensaver-command -deactivate ended sinecloud"
     fi
     as_user xscreensaver-command -exit > /dev/null 2>&1
+    ;;
+  add-to-list)
+    # sinecloud-xscreensaver-add, as the user runs it, on no file, on
+    # settings without a list, on a list of the user's own and on one that
+    # has sinecloud (disabled) already: it adds one entry, keeps every other
+    # line and a backup, changes nothing the second time, and the daemon
+    # then runs sinecloud as that entry.
+    daemon_user
+    add=$(cd "$(dirname "$0")/../../packaging" && pwd)/sinecloud-xscreensaver-add
+    file=$home/.xscreensaver
+    # The system's list as a user's file holds it, open for one more entry.
+    defaults_list() {
+      sed -n '/^\*programs:/,/[^\\]$/p' /etc/X11/app-defaults/XScreenSaver | sed '1s/^\*//; $s/[[:space:]]*$/\\/'
+    }
+    defaults=$(defaults_list | grep -c '\\n')
+    [ "$defaults" -gt 10 ] || fail "no programs list in /etc/X11/app-defaults/XScreenSaver"
+    settings='timeout:	1:00:00
+lock:		False
+splash:		False
+fade:		False
+unfade:		False'
+    # start | the entry sinecloud is | whether the command adds it
+    while IFS='|' read -r start expected adds; do
+      [ -z "$start" ] && continue
+      rm -f "$file" "$file.before-sinecloud" "$work/original"
+      case $start in
+        settings) printf '%s\n' "$settings" > "$work/original" ;;
+        own-list) printf '%s\n' "$settings" '# the list I chose' 'programs:	\' \
+                    '  "My maze"	maze --root \n\' '-  GL:		gears --root \n\' '		qix --root \n' \
+                    'pointerHysteresis: 10' > "$work/original" ;;
+        disabled) printf '%s\n' "$settings" 'programs:	\' '		qix --root \n\' '-		sinecloud --root \n' \
+                    > "$work/original" ;;
+      esac
+      [ "$expected" = defaults+1 ] && expected=$((defaults + 1))
+      [ -f "$work/original" ] && { chmod 644 "$work/original"; cp "$work/original" "$file"; chown "$user" "$file" 2> /dev/null; }
+      # A daemon already running, as a user's is; it tells a changed file by
+      # its time in whole seconds.
+      [ "$adds" = yes ] && { start_daemon; sleep 1.1; }
+      as_user "$add" > "$work/add.out" 2>&1 || fail "$start: the command failed: $(cat "$work/add.out")"
+      number=$(sed -n 's/.*xscreensaver-command -select \([0-9]*\)$/\1/p' "$work/add.out")
+      [ "$number" = "$expected" ] || fail "$start: sinecloud is entry '$number', not $expected: $(cat "$work/add.out")"
+      [ "$(grep -c 'sinecloud --root' "$file")" = 1 ] || fail "$start: not one sinecloud entry: $(grep sinecloud "$file")"
+      if [ ! -f "$work/original" ]; then
+        [ -e "$file.before-sinecloud" ] && fail "$start: a backup of no file"
+        grep -v 'sinecloud --root' "$file" | cmp -s - <(defaults_list) || fail "$start: not the defaults' list"
+      elif [ "$adds" = yes ]; then
+        cmp -s "$work/original" "$file.before-sinecloud" || fail "$start: the backup differs from the file before"
+        # Every line stays but the list's last, which gains a continuation.
+        lost=$(grep -vxF -f "$file" "$work/original")
+        if [ -n "$lost" ]; then
+          [ "$(echo "$lost" | wc -l)" = 1 ] && grep -qxF "$lost\\" "$file" || fail "$start: lines lost: $lost"
+        fi
+        # Lines gained: that one, or where there was no list the defaults'.
+        grep -vxF -f "$work/original" "$file" | grep -v 'sinecloud --root' > "$work/gained"
+        if grep -q '^programs:' "$work/original"; then
+          [ "$(wc -l < "$work/gained")" -le 1 ] || fail "$start: lines changed: $(diff "$work/original" "$file")"
+        else
+          defaults_list | cmp -s - "$work/gained" || fail "$start: not the defaults' list: $(diff "$work/original" "$file" | head)"
+        fi
+      else
+        cmp -s "$work/original" "$file" || fail "$start: a list with sinecloud changed: $(diff "$work/original" "$file")"
+        [ -e "$file.before-sinecloud" ] && fail "$start: a backup though nothing changed"
+      fi
+      cp "$file" "$work/after"
+      as_user "$add" > "$work/add.out" 2>&1 || fail "$start: the second run failed: $(cat "$work/add.out")"
+      cmp -s "$file" "$work/after" || fail "$start: the second run changed the file: $(diff "$work/after" "$file")"
+      grep -q "already entry $expected " "$work/add.out" || fail "$start: the second run said: $(cat "$work/add.out")"
+      echo "$start: sinecloud is entry $number; every other line kept; the second run changed nothing"
+      [ "$adds" = yes ] || continue
+      # The daemon, running before, asked for that entry, runs this
+      # sinecloud on its window.
+      as_user xscreensaver-command -select "$number" > /dev/null 2>&1 ||
+        fail "$start: xscreensaver-command -select $number failed: $(cat "$work/daemon.log")"
+      pid=""
+      for _ in $(seq 150); do
+        for candidate in $(pgrep -u "$user" -x sinecloud); do
+          [ "$(readlink "/proc/$candidate/exe")" = "$work/bin/sinecloud" ] && pid=$candidate
+        done
+        [ -n "$pid" ] && break
+        sleep 0.1
+      done
+      [ -n "$pid" ] || fail "$start: the daemon did not run sinecloud as entry $number: $(tail -n 20 "$work/daemon.log")"
+      tr '\0' ' ' < "/proc/$pid/cmdline" | grep -q -- '--root' || fail "$start: sinecloud runs without --root"
+      tr '\0' '\n' < "/proc/$pid/environ" | grep -q '^XSCREENSAVER_WINDOW=' || fail "$start: no \$XSCREENSAVER_WINDOW"
+      echo "$start: xscreensaver-command -select $number runs sinecloud --root (pid $pid)"
+      as_user xscreensaver-command -deactivate > /dev/null 2>&1
+      for _ in $(seq 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+      kill -0 "$pid" 2> /dev/null && fail "$start: sinecloud still runs 10 s after -deactivate"
+      stop_daemon
+    done <<'TABLE'
+missing|defaults+1|yes
+settings|defaults+1|yes
+own-list|4|yes
+disabled|2|no
+TABLE
+    as_user "$add" --bogus > "$work/add.out" 2> "$work/add.err"
+    [ $? = 2 ] && [ "$(wc -l < "$work/add.err")" = 1 ] || fail "--bogus: $(cat "$work/add.err")"
     ;;
   window-gone|root-window-gone)
     # The window's owner goes, and its window with it: the normal end of a
@@ -275,20 +440,14 @@ SETTINGS
     ;;
   keys)
     # s saves the frame and prints a command line that draws the same
-    # attractor; n moves on to the next one.
+    # view; n moves on to the next attractor.
     mkdir "$work/saves"
     cd "$work/saves" || fail "no folder"
     start_hack -counter "$counter"
     window=$(wait_for_name '^#' 60) || fail "no window appeared"
-    # An attractor that has recorded for ten frames, not a passing candidate.
-    age=0
-    for _ in $(seq 200); do
-      name=$(xprop -id "$window" WM_NAME | sed -n 's/^WM_NAME(STRING) = "\(.*\)"$/\1/p')
-      echo "$name" | grep -Eq "$caption_long" && age=${name##* }
-      [ "$age" -ge 10 ] && break
-      sleep 0.1
-    done
-    [ "$age" -ge 10 ] || fail "no attractor recorded for ten frames"
+    # An attractor that has recorded for 40 frames, not a passing candidate,
+    # over which the trails of the ones before have faded.
+    wait_for_age "$window" 40 > /dev/null || fail "no attractor recorded for 40 frames"
     xdotool windowfocus --sync "$window" 2> /dev/null
     xdotool key --window "$window" s
     for _ in $(seq 50); do grep -q '^sinecloud-render ' "$work/hack.log" && break; sleep 0.1; done
@@ -305,6 +464,17 @@ SETTINGS
     "$render" "${words[@]:1}" --hashes > "$work/render.tsv" || fail "the printed command failed"
     tail -n 1 "$work/render.tsv" | grep -q "\[$seed\]" || fail "the command draws $(tail -n 1 "$work/render.tsv")"
     echo "the printed command draws [$seed] again"
+    # ... at the rotation the window showed: the pixels that differ by more
+    # than the trails of a few uneven frames are at most 2% of those lit
+    # in either picture. (Another rotation differs in most of them.)
+    replayed=${saved%.png}-render.png
+    [ -s "$replayed" ] || fail "the command wrote no $replayed"
+    differing=$(compare -metric AE -fuzz 8% "$saved" "$replayed" null: 2>&1)
+    lit=$(convert "$saved" "$replayed" -colorspace gray -threshold 6% -compose lighten -composite \
+          -format '%[fx:int(mean * w * h + 0.5)]' info:)
+    echo "the replay differs from the saved frame in $differing pixels; $lit are lit"
+    [ "$lit" -ge 1000 ] || fail "the saved frame is hardly lit ($lit pixels)"
+    [ $((differing * 50)) -le "$lit" ] || fail "the replay shows another view: $differing of $lit pixels differ"
     xdotool key --window "$window" n
     for _ in $(seq 50); do
       now=$(xprop -id "$window" WM_NAME | sed -n 's/^WM_NAME(STRING) = "\(.*\)"$/\1/p')
@@ -322,6 +492,70 @@ SETTINGS
     expect_running "after a failed save" 0.5
     kill -TERM "$(hack_pid)"
     expect_exit_zero "SIGTERM" 10
+    ;;
+  closed-streams)
+    # A closed standard stream is the null device, and a pipe nobody reads
+    # fails as a write: a save's lines, or its failure's, never reach the X
+    # connection nor end the program.
+    for mode in no-stdout no-stderr gone-pipe; do
+      mkdir "$work/$mode"
+      cd "$work/$mode" || fail "no folder"
+      hack_output=$mode start_hack -counter "$counter"
+      window=$(wait_for_name '^#' 60) || fail "$mode: no window appeared"
+      xdotool windowfocus --sync "$window" 2> /dev/null
+      xdotool key --window "$window" s
+      for _ in $(seq 50); do ls sinecloud-*.png > /dev/null 2>&1 && break; sleep 0.1; done
+      ls sinecloud-*.png > /dev/null 2>&1 || fail "$mode: s saved nothing"
+      expect_frames "$window" "$mode, after a save"
+      # A save that fails, its folder gone.
+      cd "$work" && rm -rf "${work:?}/$mode"
+      xdotool key --window "$window" s
+      expect_frames "$window" "$mode, after a failed save"
+      xdotool key --window "$window" q 2> /dev/null
+      expect_exit_zero "$mode: q" 30
+      # xdotool's release of q went to the window that is gone: release it
+      # here, or the server repeats it into the next window.
+      xdotool keyup q
+      pids=("${pids[@]:0:${#pids[@]}-2}")
+      wait 2> /dev/null
+    done
+    ;;
+  held-s)
+    # s held down on a large window: the picture goes on while the saves
+    # are written, each frame is saved at most once, and the presses that
+    # come during a save are combined.
+    mkdir "$work/saves"
+    cd "$work/saves" || fail "no folder"
+    start_hack -counter "$counter"
+    window=$(wait_for_name '^#' 60) || fail "no window appeared"
+    xdotool windowsize "$window" 2560 1920
+    wait_for_age "$window" 10 > /dev/null || fail "no attractor recorded for ten frames"
+    read -r width height < <(size_of "$window")
+    [ "$width x $height" = "2560 x 1920" ] || fail "the window is $width x $height"
+    stdbuf -oL xprop -spy -id "$window" WM_NAME 2> /dev/null |
+      while read -r _; do echo "${EPOCHREALTIME/./}"; done > "$work/frames" &
+    pids+=($!)
+    xdotool windowfocus --sync "$window" 2> /dev/null
+    sleep 0.5
+    start=${EPOCHREALTIME/./}
+    # shellcheck disable=SC2046
+    xdotool key --window "$window" --delay 0 $(printf 's %.0s' $(seq 100))
+    sleep 3
+    xdotool key --window "$window" q 2> /dev/null
+    expect_exit_zero "q after 100 presses of s" 100
+    saves=$(grep -c '^saved ' "$work/hack.log")
+    repeated=$(sed -n 's/^saved //p' "$work/hack.log" | sort | uniq -d)
+    [ -z "$repeated" ] || fail "a frame was saved more than once: $repeated"
+    [ "$saves" -ge 1 ] || fail "no frame was saved: $(cat "$work/hack.log")"
+    [ "$(ls sinecloud-*.png | wc -l)" -eq "$saves" ] || fail "$saves lines for $(ls sinecloud-*.png | wc -l) files"
+    for file in sinecloud-*.png; do
+      [ "$(identify -format '%w %h' "$file")" = "2560 1920" ] || fail "$file is not the frame enlarged 8 times"
+    done
+    # The longest pause between frames while the presses came and were saved.
+    gap=$(awk -v start="$start" '$1 >= start { if (last != "" && $1 - last > gap) gap = $1 - last; last = $1 }
+                                 END { print int(gap / 1000) }' "$work/frames")
+    echo "100 presses: $saves frames saved, each once; the longest pause between frames was $gap ms"
+    [ "$gap" -lt 5000 ] || fail "the picture stood still for $gap ms"
     ;;
   *) fail "unknown case" ;;
 esac

@@ -135,7 +135,7 @@ constexpr BlockTables blockTables = MakeBlockTables();
 // The taps' pixels as each point's 2 x 2 block, read and written whole as
 // two 8-byte rows straight from and to the vector registers: the pixel
 // indices are the bases in memory, and no word passes through the general
-// registers, which took 5% to 14% less time than tap by tap. A group's
+// registers, which is faster than tap by tap. A group's
 // blocks lie in four vectors, block s holding point s in its low half and
 // point s + 4 in its high half, so that one in-lane shuffle and a 4 x 4
 // transpose in each half take the taps' words to a vector per tap in point

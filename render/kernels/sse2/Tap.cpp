@@ -72,7 +72,7 @@ struct Sse2Lanes {
 // The taps' pixels word by word. The pixel indices and the blended words go
 // through memory, where the scalar loads and stores read them, which costs
 // the vector ports nothing. (Reading each point's 2 x 2 block whole, as two
-// 8-byte rows, measured a fifth slower here.)
+// 8-byte rows, is slower with SSE2's narrower vectors.)
 struct TapWords {
     struct Scratch {
         alignas(16) std::uint32_t at[3][4];

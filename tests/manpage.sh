@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# A manual page knows every option its program's help prints, and names no
+# option the help does not: each option line of the help (indented, starting
+# with a dash) has an entry in the page's OPTIONS, and each entry there is
+# one of them.
+#   manpage.sh PAGE PROGRAM HELP_OPTION
+set -u
+page=$1 program=$2 help=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL ($(basename "$page")): $*"; failures=$((failures + 1)); }
+
+"$program" "$help" > "$work/help" 2>&1 || { echo "FAIL: $program $help exited $?: $(cat "$work/help")"; exit 1; }
+grep -o -E '^ +--?[a-z][a-z0-9-]*' "$work/help" | tr -d ' ' > "$work/printed"
+[ -s "$work/printed" ] || { echo "FAIL: $program $help lists no options"; exit 1; }
+# The help option itself is one, printed or not.
+{ cat "$work/printed"; echo "$help"; } | sort -u > "$work/help-options"
+
+MANWIDTH=200 man --warnings -l "$page" > "$work/page" 2> "$work/warnings" || fail "man cannot render it"
+[ -s "$work/warnings" ] && fail "man warns: $(cat "$work/warnings")"
+# The entries: the lines of OPTIONS that start with a dash at the tag's
+# indentation.
+sed -n '/^OPTIONS/,/^[A-Z]/p' "$work/page" | grep -o -E '^ {7}--?[a-z][a-z0-9-]*' | tr -d ' ' | sort -u > "$work/page-options"
+[ -s "$work/page-options" ] || fail "no OPTIONS entries"
+
+while read -r option; do
+  grep -qxF -- "$option" "$work/page-options" || fail "$option is in $program $help but has no entry"
+done < "$work/help-options"
+while read -r option; do
+  grep -qxF -- "$option" "$work/help-options" || fail "the page describes $option, which $program $help does not print"
+done < "$work/page-options"
+
+if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
+echo "$(basename "$page"): all $(wc -l < "$work/help-options") options of $(basename "$program") $help described"

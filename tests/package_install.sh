@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Both packages as a user on a fresh Debian machine installs them: with apt,
+# from the files, into a fresh minimal root of this machine's release.
+# sinecloud alone brings none of FFmpeg's libraries; each program then runs
+# there (so Depends is complete); and a purge leaves no file of theirs and
+# no trace in dpkg. The minimal root is made once with debootstrap, from
+# the mirror this machine's apt uses, and kept as a tarball outside the
+# build tree; every run unpacks a fresh copy. Needs root (chroot).
+#   package_install.sh SINECLOUD_DEB SINECLOUD_RENDER_DEB
+#   package_install.sh --build BUILD_DIR      (makes them with cpack first)
+set -u
+work=$(mktemp -d /var/tmp/sinecloud-install.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+[ "$(id -u)" -eq 0 ] || { echo "a chroot needs root: skipped"; exit 77; }
+command -v debootstrap > /dev/null || { echo "debootstrap is missing (scripts/setup.sh all installs it): skipped"; exit 77; }
+
+if [ "${1:-}" = --build ]; then
+  cpack --config "$2/CPackConfig.cmake" -G DEB -B "$work/out" > "$work/cpack.log" 2>&1 ||
+    { echo "FAIL: cpack: $(tail -n 5 "$work/cpack.log")"; exit 1; }
+  set -- "$(ls "$work"/out/sinecloud_*_amd64.deb)" "$(ls "$work"/out/sinecloud-render_*_amd64.deb)"
+fi
+hack_deb=$1 render_deb=$2
+for deb in "$hack_deb" "$render_deb"; do [ -f "$deb" ] || { echo "FAIL: no $deb"; exit 1; }; done
+
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+cache=${SINECLOUD_ROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/sinecloud}
+base=$cache/$suite-minbase.tar.gz
+mkdir -p "$cache"
+(
+  flock 9
+  [ -s "$base" ] && exit 0
+  mirror=$(apt-cache policy | awk -v suite="$suite" '$3 == suite "/main" && $2 ~ /^https?:/ { print $2; exit }')
+  [ -n "$mirror" ] || { echo "FAIL: no apt mirror for $suite on this machine"; exit 1; }
+  echo "making a minimal $suite root with debootstrap (once; kept in $base)"
+  debootstrap --variant=minbase "$suite" "$work/base" "$mirror" > "$work/debootstrap.log" 2>&1 ||
+    { echo "FAIL: debootstrap: $(tail -n 5 "$work/debootstrap.log")"; exit 1; }
+  tar -C "$work/base" -czf "$base.part" . && mv "$base.part" "$base"
+  rm -rf "$work/base"
+) 9> "$cache/lock" || exit 1
+
+# A fresh copy of the minimal root, with the packages in /debs.
+root=$work/root
+fresh_root() {
+  rm -rf "$root"
+  mkdir "$root"
+  tar -C "$root" -xzf "$base" || { echo "FAIL: cannot unpack $base"; exit 1; }
+  cp /etc/resolv.conf "$root/etc/resolv.conf" 2> /dev/null
+  mkdir "$root/debs"
+  cp "$hack_deb" "$root/debs/sinecloud.deb"
+  cp "$render_deb" "$root/debs/sinecloud-render.deb"
+  apt_in_root update || { echo "FAIL: apt-get update in the root: $(tail -n 5 "$work/apt.log")"; exit 1; }
+}
+in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive "$@"; }
+apt_in_root() { in_root apt-get -q -y -o Dpkg::Use-Pty=0 "$@" >> "$work/apt.log" 2>&1; }
+packages() { in_root dpkg-query -W -f '${Package}\n' | sort; }
+# Every file and folder but the package manager's own state and scratch.
+files() {
+  (cd "$root" && find . -xdev \( -path ./proc -o -path ./dev -o -path ./run -o -path ./tmp -o -path ./debs \
+     -o -path ./var/cache -o -path ./var/lib/apt -o -path ./var/lib/dpkg -o -path ./var/log \) -prune -o -print) | sort
+}
+
+fresh_root
+packages > "$work/packages.0"
+
+# The hack alone: the X libraries, nothing of FFmpeg's.
+apt_in_root install --no-install-recommends /debs/sinecloud.deb || fail "apt cannot install sinecloud: $(tail -n 5 "$work/apt.log")"
+packages > "$work/packages.1"
+comm -13 "$work/packages.0" "$work/packages.1" > "$work/brought"
+grep -qx sinecloud "$work/brought" || fail "sinecloud is not installed"
+grep -E '^(libav|libswscale|libva|libvdpau|mesa|libgl)' "$work/brought" && fail "sinecloud brings FFmpeg's or the GPU's libraries"
+echo "sinecloud brings $(($(wc -l < "$work/brought") - 1)) packages: $(grep -vx sinecloud "$work/brought" | tr '\n' ' ')"
+in_root /usr/libexec/xscreensaver/sinecloud -help > "$work/run.log" 2>&1 || fail "the installed hack does not run: $(cat "$work/run.log")"
+in_root sinecloud-xscreensaver-add --help > "$work/run.log" 2>&1 || fail "sinecloud-xscreensaver-add does not run: $(cat "$work/run.log")"
+
+apt_in_root install --no-install-recommends /debs/sinecloud-render.deb ||
+  fail "apt cannot install sinecloud-render: $(tail -n 5 "$work/apt.log")"
+packages > "$work/packages.2"
+echo "sinecloud-render brings $(($(comm -13 "$work/packages.1" "$work/packages.2" | wc -l) - 1)) packages more"
+in_root sinecloud-render --frames 3 --counter 1:1 --final > "$work/run.log" 2>&1 ||
+  fail "the installed render tool does not run: $(cat "$work/run.log")"
+in_root sinecloud-render --frames 3 --counter 1:1 --video /tmp/check.webm > "$work/run.log" 2>&1 ||
+  fail "the installed render tool writes no video: $(cat "$work/run.log")"
+files > "$work/files.installed"
+
+# Purged, each leaves no file of its own and no trace in dpkg; the
+# libraries they brought go with autoremove.
+apt_in_root purge sinecloud sinecloud-render || fail "apt cannot purge them: $(tail -n 5 "$work/apt.log")"
+files > "$work/files.purged"
+comm -13 "$work/files.installed" "$work/files.purged" > "$work/appeared"
+[ -s "$work/appeared" ] && fail "the purge made files: $(head "$work/appeared")"
+(cd "$root" && find . -xdev \( -path ./proc -o -path ./debs \) -prune -o -print | grep -i sinecloud) > "$work/left"
+[ -s "$work/left" ] && fail "left after the purge: $(head "$work/left")"
+in_root dpkg-query -W -f '${Package} ${db:Status-Abbrev}\n' sinecloud sinecloud-render > "$work/state" 2> /dev/null &&
+  fail "dpkg still knows them: $(cat "$work/state")"
+apt_in_root autoremove --purge || fail "apt cannot remove what they brought: $(tail -n 5 "$work/apt.log")"
+packages > "$work/packages.3"
+cmp -s "$work/packages.0" "$work/packages.3" ||
+  fail "after autoremove the root's packages differ: $(diff "$work/packages.0" "$work/packages.3" | head)"
+
+# MATE's screen saver lists the desktop entry: in a second fresh root with
+# sinecloud and mate-screensaver, told to show that entry, it runs the hack,
+# on the X display this runs with (reached through its abstract socket).
+if [ -z "${DISPLAY:-}" ]; then
+  echo "no X display: MATE's screen saver not tried"
+else
+  fresh_root
+  apt_in_root install --no-install-recommends /debs/sinecloud.deb mate-screensaver dbus procps ||
+    fail "apt cannot install sinecloud with mate-screensaver: $(tail -n 5 "$work/apt.log")"
+  in_root useradd --create-home mate
+  mkdir -p "$root/home/mate/.config/glib-2.0/settings"
+  printf '%s\n' '[org/mate/screensaver]' "mode='single'" "themes=['screensavers-sinecloud']" \
+    'lock-enabled=false' 'idle-activation-enabled=false' > "$root/home/mate/.config/glib-2.0/settings/keyfile"
+  in_root chown -R mate /home/mate
+  chroot "$root" runuser -u mate -- env -i HOME=/home/mate PATH=/usr/bin:/bin DISPLAY="$DISPLAY" XDG_CURRENT_DESKTOP=MATE \
+    GSETTINGS_BACKEND=keyfile dbus-run-session -- sh -c '
+      mate-screensaver --no-daemon --debug > /tmp/mate.log 2>&1 &
+      for i in $(seq 50); do mate-screensaver-command --query > /dev/null 2>&1 && break; sleep 0.2; done
+      mate-screensaver-command --activate
+      sleep 4
+      mate-screensaver-command --exit' > "$work/mate.out" 2>&1 &
+  session=$!
+  # The chroot has no /proc; its processes are seen from here.
+  pid=""
+  for _ in $(seq 100); do
+    for candidate in $(pgrep -x sinecloud); do
+      [ "$(readlink "/proc/$candidate/exe")" = "$root/usr/libexec/xscreensaver/sinecloud" ] && pid=$candidate
+    done
+    [ -n "$pid" ] && break
+    sleep 0.1
+  done
+  [ -n "$pid" ] && args=$(tr '\0' ' ' < "/proc/$pid/cmdline")
+  wait "$session"
+  if [ -n "$pid" ]; then
+    echo "mate-screensaver, told to show screensavers-sinecloud, runs $args"
+  else
+    fail "mate-screensaver did not run the desktop entry: $(grep 'command' "$root/tmp/mate.log" | tail -n 3) $(cat "$work/mate.out")"
+  fi
+fi
+
+if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
+echo "package install: both installed with apt into a fresh $suite root, ran, and purged without a trace"
