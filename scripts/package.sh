@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release configurations and writes every artifact into dist/:
-# the Windows installer and zip, and the two Debian packages. Installs what
-# it needs first, as the other scripts do.
+# the Windows installer and zip, the two Debian packages, and the web page's
+# zip. Installs what it needs first, as the other scripts do.
 #   package.sh [--check]   --check: also install the Debian packages with
 #                          apt into a fresh Debian root and purge them
 #                          (tests/package_install.sh; root, and the mirror)
@@ -32,7 +32,7 @@ mkdir -p "$dist"
 # Release builds of their own, without tests or benchmarks, and with the
 # hardening Debian builds its programs with (flags that never change the
 # arithmetic: no optimisation or floating-point flag among them).
-linux=$PWD/build/release-linux windows=$PWD/build/release-windows
+linux=$PWD/build/release-linux windows=$PWD/build/release-windows web=$PWD/build/release-web
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 hardening=(-DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS)"
            -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)")
@@ -43,9 +43,14 @@ echo "== Windows release build"
 cmake -S . -B "$windows" -DCMAKE_BUILD_TYPE=Release -DSINECLOUD_TESTS=OFF -DSINECLOUD_BENCH=OFF \
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-i686-w64-mingw32.cmake" > /dev/null
 cmake --build "$windows" -j "$jobs"
+echo "== WebAssembly release build"
+# emcc finds Debian's acorn through NODE_PATH.
+NODE_PATH=/usr/share/nodejs cmake -S . -B "$web" -DCMAKE_BUILD_TYPE=Release -DSINECLOUD_TESTS=OFF \
+  -DSINECLOUD_BENCH=OFF -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake > /dev/null
+NODE_PATH=/usr/share/nodejs cmake --build "$web" -j "$jobs"
 
-# The artifacts, each by its own maker; a new kind (a web zip, say) adds
-# a line here and its file to the list checked below.
+# The artifacts, each by its own maker; a new kind adds a line here and its
+# file to the list checked below.
 echo "== Debian packages"
 rm -rf "$linux/deb"
 cpack --config "$linux/CPackConfig.cmake" -G DEB -B "$linux/deb" > "$linux/cpack.log" 2>&1 ||
@@ -61,9 +66,11 @@ echo "== Windows installer and zip"
 maker=packaging/windows/make-artifacts.sh
 [ -x "$maker" ] || fail "$maker is missing: the Windows installer and zip cannot be made"
 "$maker" "$dist" "$version" "$windows"
+echo "== Web page zip"
+web/make-zip.sh "$dist" "$version" "$web" > /dev/null
 
 artifacts=("sinecloud-setup-$version.exe" "sinecloud-$version-win32.zip"
-           "sinecloud_${version}_amd64.deb" "sinecloud-render_${version}_amd64.deb")
+           "sinecloud_${version}_amd64.deb" "sinecloud-render_${version}_amd64.deb" "sinecloud-web-$version.zip")
 for artifact in "${artifacts[@]}"; do
   [ -s "$dist/$artifact" ] || fail "dist/$artifact was not written"
 done
