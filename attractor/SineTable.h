@@ -1,22 +1,33 @@
-// Copyright (C) 2001-2022 Free Software Foundation, Inc.
-// (IBM Accurate Mathematical Library, written by International Business
-// Machines Corp.; as part of the GNU C Library)
+// This file transcribes the GNU C Library's double-precision sine and
+// cosine, sysdeps/ieee754/dbl-64/s_sin.c, its table (sincostab.c), and is under that
+// library's licence, not the MIT licence of the rest of sinecloud:
 //
-// This library is free software; you can redistribute it and/or modify it
-// under the terms of the GNU Lesser General Public License as published by
-// the Free Software Foundation; either version 2.1 of the License, or (at
-// your option) any later version.
+//   IBM Accurate Mathematical Library
+//   written by International Business Machines Corp.
+//   Copyright (C) 2001-2022 Free Software Foundation, Inc.
 //
-// This library is distributed in the hope that it will be useful, but
-// WITHOUT ANY WARRANTY; without even the implied warranty of MERCHANTABILITY
-// or FITNESS FOR A PARTICULAR PURPOSE. See the GNU Lesser General Public
-// License for more details.
+//   This program is free software; you can redistribute it and/or modify
+//   it under the terms of the GNU Lesser General Public License as
+//   published by the Free Software Foundation; either version 2.1 of the
+//   License, or (at your option) any later version.
 //
-// You should have received a copy of the GNU Lesser General Public License
-// along with this library; if not, see <https://www.gnu.org/licenses/>.
+//   This program is distributed in the hope that it will be useful,
+//   but WITHOUT ANY WARRANTY; without even the implied warranty of
+//   MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE.  See the
+//   GNU Lesser General Public License for more details.
+//
+//   You should have received a copy of the GNU Lesser General Public
+//   License along with this program; if not, see
+//   <https://www.gnu.org/licenses/>.
+//
+// The transcription: Copyright (C) 2026 the sinecloud developers, under the
+// same licence. The licence's text is in packaging/licenses/LGPL-2.1.txt
+// (on Debian systems also in /usr/share/common-licenses/LGPL-2.1).
+//
+// SPDX-License-Identifier: LGPL-2.1-or-later
 //
 // glibc's table of sines and cosines for its double sine and cosine, shared
-// by the copies of its forms.
+// by the copies of its two forms.
 #pragma once
 
 namespace {
