@@ -3,6 +3,7 @@
 #include "WaylandOptions.h"
 
 #include <functional>
+#include <string_view>
 
 #include "Numbers.h"
 
@@ -20,24 +21,27 @@ const std::vector<Option>& Options()
 {
     static const std::vector<Option> table = {
         {"--background", nullptr, nullptr,
-         "a live wallpaper: draw on the background layer of every output, take no\n"
-         "input, and end on SIGTERM or SIGINT (default: the saver, on the overlay\n"
-         "layer, ending with exit code 0 on a key, a button or a pointer movement)",
+         "a live wallpaper: the background layer of every output,\n"
+         "no input, ending on SIGTERM or SIGINT (default: the\n"
+         "saver, on the overlay layer, ending with exit code 0 on\n"
+         "a key, a button or a pointer movement)",
          [](WaylandOptions& o, const std::string&) { return o.background = true; }},
         {"--delay", "USECS", "a number of microseconds",
-         "pause between frames in microseconds (default 33333; 0: every frame the\n"
-         "compositor asks for)",
+         "pause between frames in microseconds (default 33333;\n"
+         "0: every frame the compositor asks for)",
          [](WaylandOptions& o, const std::string& v) { return ParseDelayMicroseconds(v, o.delayMicroseconds); }},
         {"--counter", "START[:STEP]", "START[:STEP], unsigned 64-bit decimal or 0x hex",
-         "for reproducing a run: seed the attractors from the counter values\n"
-         "START, START+STEP, ... instead of the processor's, as sinecloud-render does",
+         "for reproducing a run: seed the attractors from the\n"
+         "counter values START, START+STEP, ... instead of the\n"
+         "processor's, as sinecloud-render does",
          [](WaylandOptions& o, const std::string& v) {
              o.counterGiven = true;
              return ParseCounterSequence(v, o.counterStart, o.counterStep);
          }},
         {"--client-scaling", nullptr, nullptr,
-         "enlarge the picture here by repeating pixels even where the compositor\n"
-         "could scale it (wp_viewporter), for sharp pixels where its scaling blurs",
+         "enlarge the picture here by repeating pixels even where\n"
+         "the compositor could scale it (wp_viewporter): sharp\n"
+         "pixels where its scaling blurs",
          [](WaylandOptions& o, const std::string&) { return o.clientScaling = true; }},
         {"--help", nullptr, nullptr, "print this text and exit",
          [](WaylandOptions& o, const std::string&) { return o.help = true; }},
@@ -45,15 +49,15 @@ const std::vector<Option>& Options()
     return table;
 }
 
-const Option* Find(std::string name)
+// "--name", "-name", and "-h" for "--help".
+const Option* Find(const std::string& text)
 {
-    if (name == "-h")
-        name = "--help";
-    if (name.rfind("--", 0) != 0 && name.rfind('-', 0) == 0)
-        name.insert(0, "-");
-    for (const Option& option : Options())
-        if (name == option.name)
+    const std::string_view name(text);
+    for (const Option& option : Options()) {
+        const std::string_view full(option.name);
+        if (name == full || name == full.substr(1) || (name == "-h" && full == "--help"))
             return &option;
+    }
     return nullptr;
 }
 
@@ -87,9 +91,17 @@ std::optional<WaylandOptions> ParseWaylandOptions(const std::vector<std::string>
 
 std::string WaylandUsage()
 {
+    constexpr std::size_t Width = 80;
     std::string text = "usage: sinecloud-wayland";
-    for (const Option& option : Options())
-        text += std::string(" [") + option.name + (option.value ? std::string(" ") + option.value : "") + "]";
+    std::size_t lineStart = 0;
+    for (const Option& option : Options()) {
+        const std::string item = std::string(" [") + option.name + (option.value ? std::string(" ") + option.value : "") + "]";
+        if (text.size() - lineStart + item.size() > Width) {
+            lineStart = text.size() + 1;
+            text += "\n                        ";
+        }
+        text += item;
+    }
     text += "\n\nChaotic sine attractors as a turning cloud of fading points, on every output\n"
             "of a Wayland compositor with layer-shell (sway, Hyprland, river, KDE Plasma).\n";
     constexpr std::size_t Column = 22;
