@@ -85,17 +85,20 @@ expect_sigterm() {
 }
 
 # The output NAME, of WIDTH x HEIGHT pixels, shows the whole lit picture
-# enlarged; a late start under load is waited for.
+# enlarged; a late start under load is waited for. An output without the
+# program's surface shows the compositor's plain grey.
 expect_output() {
-  local name=$1 size=$2 brightest=0
+  local name=$1 size=$2 brightest=0 colours=0
   for _ in $(seq 50); do
-    grim -o "$name" "$work/$name.png" 2> /dev/null &&
-      brightest=$(convert "$work/$name.png" -separate -evaluate-sequence max -format '%[fx:int(255 * maxima)]' info:)
-    [ "$brightest" -ge 16 ] && break
+    if grim -o "$name" "$work/$name.png" 2> /dev/null; then
+      read -r brightest colours < <(convert "$work/$name.png" -format '%[fx:int(255 * maxima)] %k' info:)
+      [ "$brightest" -ge 16 ] && [ "$colours" -ge 16 ] && break
+    fi
     sleep 0.2
   done
   [ -s "$work/$name.png" ] || fail "$name: no screenshot"
   [ "$(identify -format '%wx%h' "$work/$name.png")" = "$size" ] || fail "$name: the screenshot is not $size"
+  [ "$colours" -ge 16 ] || fail "$name: $colours colours: no picture"
   expect_picture "$work/$name.png" "$name" lit
 }
 
