@@ -23,6 +23,14 @@ for file in /usr/libexec/xscreensaver/sinecloud /usr/share/xscreensaver/config/s
             /usr/share/applications/screensavers/sinecloud.desktop /usr/share/doc/sinecloud/copyright; do
   grep -qx "$file" "$work/files" || fail "the package lacks $file"
 done
+# The Wayland program, where it was built, comes with its page.
+pages="man6/sinecloud.6.gz man1/sinecloud-render.1.gz"
+if [ -x "$build/wayland/sinecloud-wayland" ]; then
+  for file in /usr/bin/sinecloud-wayland /usr/share/man/man6/sinecloud-wayland.6.gz; do
+    grep -qx "$file" "$work/files" || fail "the package lacks $file"
+  done
+  pages="$pages man6/sinecloud-wayland.6.gz"
+fi
 dpkg-deb -f "$deb" Depends | grep -q libx11 || fail "no dependencies computed from the binaries"
 dpkg-deb -f "$deb" Suggests | grep -qw xscreensaver || fail "xscreensaver is not suggested"
 dpkg-deb -f "$deb" Depends | grep -qw xscreensaver && fail "xscreensaver is a dependency, not a suggestion"
@@ -33,7 +41,7 @@ grep -E '^(W|I):' "$work/lintian" | sed 's/^/lintian: /'
 
 mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
-for page in man6/sinecloud.6.gz man1/sinecloud-render.1.gz; do
+for page in $pages; do
   MANWIDTH=80 man --warnings -l "$work/root/usr/share/man/$page" > "$work/page" 2> "$work/warnings" ||
     fail "man cannot render $page"
   [ -s "$work/warnings" ] && fail "$page: $(cat "$work/warnings")"

@@ -253,11 +253,15 @@ WAYLAND_DISPLAY=$work/nowhere||1|cannot connect to the Wayland compositor '$work
 |--bogus|2|--bogus: unknown option
 |-background -x|2|-x: unknown option
 TABLE
+    # Every option --help lists has its entry in the manual page.
+    page=$(dirname "$0")/../../packaging/sinecloud-wayland.6
     "$program" --help > "$work/help" 2>&1 || fail "--help failed"
-    for option in --background --delay --counter --client-scaling --help; do
-      grep -q -- "^  $option" "$work/help" || fail "--help does not list $option"
-    done
-    echo "--help lists every option"
+    grep -o -E '^  --[a-z-]+' "$work/help" | tr -d ' ' > "$work/options"
+    [ "$(wc -l < "$work/options")" -ge 5 ] || fail "--help lists too few options: $(cat "$work/help")"
+    while read -r option; do
+      grep -q -E "^\.BI? $(echo "$option" | sed 's/-/\\\\-/g')( |$)" "$page" || fail "the manual page has no entry for $option"
+    done < "$work/options"
+    echo "the manual page has an entry for each of $(tr '\n' ' ' < "$work/options")"
     ;;
   *) fail "unknown case" ;;
 esac
