@@ -22,7 +22,8 @@ namespace {
 constexpr int ExitFailure = 1;
 constexpr int ExitBadOption = 2;
 constexpr std::int64_t NanosecondsPerSecond = 1000000000;
-// The longest wait without a look at the quit flag.
+// The longest wait for an output's frame request without a look at the
+// quit flag.
 constexpr int LongestWaitMilliseconds = 250;
 
 alignas(64) std::uint32_t pixels[FramePixels];
@@ -32,6 +33,15 @@ std::int64_t Now()
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * NanosecondsPerSecond + ts.tv_nsec;
+}
+
+// Sleeps until the deadline on the monotonic clock, or less when a signal
+// comes.
+void SleepUntil(std::int64_t deadline)
+{
+    const timespec until{static_cast<time_t>(deadline / NanosecondsPerSecond),
+                         static_cast<long>(deadline % NanosecondsPerSecond)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
 }
 
 int Fail(int code, const std::string& message)
@@ -63,20 +73,25 @@ int main(int argc, char** argv)
     const std::int64_t delay = static_cast<std::int64_t>(options->delayMicroseconds) * 1000;
     std::int64_t deadline = Now();
     while (!QuitSignalled() && !client.EndRequested()) {
-        const std::int64_t now = Now();
-        if (client.WantsFrame() && now >= deadline) {
-            timeValue = NextTimeValue(now, NanosecondsPerSecond, timeValue);
-            RenderFrame();
-            client.Present(pixels);
-            // Paced from the start of each frame; a late frame does not try to catch up.
-            deadline = std::max(deadline + delay, now);
-        }
-        // Until the next frame is due, or until an output asks for one.
-        int wait = LongestWaitMilliseconds;
-        if (client.WantsFrame())
-            wait = static_cast<int>(std::clamp<std::int64_t>((deadline - Now() + 999999) / 1000000, 0, wait));
-        if (!client.Dispatch(wait, error))
+        // Waits for an output to ask for a frame; once one has, only takes
+        // what else has come.
+        if (!client.Dispatch(client.WantsFrame() ? 0 : LongestWaitMilliseconds, error))
             return Fail(ExitFailure, error);
+        const std::int64_t now = Now();
+        if (!client.WantsFrame() || QuitSignalled() || client.EndRequested())
+            continue;
+        if (now < deadline) {
+            SleepUntil(deadline);
+            continue;
+        }
+        timeValue = NextTimeValue(now, NanosecondsPerSecond, timeValue);
+        RenderFrame();
+        client.Present(pixels);
+        // Paced from the start of each frame; a late frame does not try to
+        // catch up. The frame's callbacks and other events wait for the
+        // next one, so that a frame costs one wake-up.
+        deadline = std::max(deadline + delay, now);
+        SleepUntil(deadline);
     }
     return 0;
 }
