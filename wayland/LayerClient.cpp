@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -29,6 +31,26 @@ namespace {
 // Movements up to this far (logical pixels) from where the pointer was
 // first seen are taken for the jitter of a touched desk, not for a user.
 constexpr double MovementTolerance = 10.0;
+
+// What libwayland last said, which would otherwise go to stderr as a line
+// of its own: it goes into the program's one line instead.
+char libraryMessage[256];
+
+void KeepLibraryMessage(const char* format, va_list arguments)
+{
+    char text[sizeof libraryMessage];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    text[std::strcspn(text, "\n")] = '\0';
+    const char* start = std::strncmp(text, "error: ", 7) == 0 ? text + 7 : text;
+    std::snprintf(libraryMessage, sizeof libraryMessage, "%s", start);
+}
+
+std::string WithLibraryMessage(std::string error)
+{
+    if (libraryMessage[0] != '\0')
+        error += std::string(" (") + libraryMessage + ")";
+    return error;
+}
 
 constexpr std::uint32_t Version(std::uint32_t offered, std::uint32_t wanted) { return std::min(offered, wanted); }
 
@@ -432,18 +454,19 @@ bool LayerClient::Open(const LayerClientSetup& setup, std::string& error)
 {
     State& s = *state_;
     s.setup = setup;
+    wl_log_set_handler_client(KeepLibraryMessage);
     s.display = wl_display_connect(nullptr);
     if (s.display == nullptr) {
         const char* name = std::getenv("WAYLAND_DISPLAY");
-        error = std::string("cannot connect to the Wayland compositor '") + (name ? name : "wayland-0") +
-                "': " + std::strerror(errno);
+        error = WithLibraryMessage(std::string("cannot connect to the Wayland compositor '") +
+                                   (name ? name : "wayland-0") + "': " + std::strerror(errno));
         return false;
     }
     s.registry = wl_display_get_registry(s.display);
     wl_registry_add_listener(s.registry, &registryListener, &s);
     // The globals, then what the outputs say of themselves.
     if (wl_display_roundtrip(s.display) < 0 || wl_display_roundtrip(s.display) < 0) {
-        error = "lost the connection to the Wayland compositor";
+        error = WithLibraryMessage("lost the connection to the Wayland compositor");
         return false;
     }
     if (s.layerShell == nullptr) {
@@ -470,6 +493,7 @@ bool LayerClient::Dispatch(int timeoutMilliseconds, std::string& error)
         error = "lost the connection to the Wayland compositor";
         if (code != 0 && code != EPIPE && code != ECONNRESET)
             error += std::string(": ") + std::strerror(code);
+        error = WithLibraryMessage(error);
         return false;
     };
     while (wl_display_prepare_read(display) != 0)

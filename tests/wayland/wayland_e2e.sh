@@ -153,6 +153,7 @@ if [ -n "$line" ]; then
   start_program $options --counter "$counter"
   expect_both_outputs
   expect_moving HEADLESS-1
+  grep -q 'memfd:sinecloud-wayland' "/proc/$(program_pid)/maps" || fail "its buffers are not in a memfd"
   case $input in
     key) wtype -s 300 x || fail "wtype failed" ;;
     # shellcheck disable=SC2086
@@ -246,6 +247,7 @@ case $case in
       echo "ok: $environment $args -> $code: $(cat "$work/err")"
     done <<TABLE
 WAYLAND_DISPLAY=$work/nowhere||1|cannot connect to the Wayland compositor '$work/nowhere'
+-u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR||1|(XDG_RUNTIME_DIR is invalid or not set in the environment.)
 |--delay abc|2|--delay: 'abc'
 |--delay 0x10|2|--delay: '0x10'
 |--delay|2|--delay: missing value
