@@ -37,9 +37,12 @@ counter=0x12345678:1000003
 # whether it ends (with 0) or keeps running. The pointer steps wait for
 # the program to take the new pointer first, as wtype -s 300 does for
 # its keyboard; the first movement is where the pointer is first seen.
+# A second keyboard is seen only if the program let go of the first when
+# the seat lost it.
 #   case | options | input | outcome
 inputs='
 saver-key||key|ends
+saver-second-keyboard||second keyboard|ends
 saver-click||pointer sleep 300 move 1 1 sleep 100 click|ends
 saver-small-move||pointer sleep 300 move 1 1 sleep 100 move 2 1 sleep 100 move 2 2 sleep 100 move -1 0|runs
 saver-large-move||pointer sleep 300 move 1 1 sleep 100 move 30 0|ends
@@ -156,6 +159,11 @@ if [ -n "$line" ]; then
   grep -q 'memfd:sinecloud-wayland' "/proc/$(program_pid)/maps" || fail "its buffers are not in a memfd"
   case $input in
     key) wtype -s 300 x || fail "wtype failed" ;;
+    "second keyboard")
+      # Modifiers alone send no key.
+      wtype -M shift -s 300 -m shift || fail "wtype failed"
+      expect_running "a keyboard came and went" 0.3
+      wtype -s 300 x || fail "wtype failed" ;;
     # shellcheck disable=SC2086
     pointer*) "$virtual_pointer" ${input#pointer } || fail "the virtual pointer failed" ;;
   esac
