@@ -141,11 +141,31 @@ expect_both_outputs() {
   expect_same_picture HEADLESS-1 HEADLESS-2
 }
 
+# swaymsg gives up on an answer after 3 s, which a loaded machine can
+# take: a command that may be repeated is tried again.
+sway_ipc() {
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    swaymsg "$@" > "$work/swaymsg" 2>&1 && return 0
+    grep -q 'Unable to receive IPC response' "$work/swaymsg" || break
+  done
+  fail "swaymsg $*: $(cat "$work/swaymsg")"
+}
+
+# Makes the output NAME, once: a creation whose answer came too late is
+# not repeated.
+create_output() {
+  local name=$1
+  for _ in 1 2 3 4 5; do
+    swaymsg create_output > /dev/null 2>&1
+    for _ in $(seq 50); do sway_ipc -t get_outputs; grep -q "\"$name\"" "$work/swaymsg" && return 0; sleep 0.1; done
+  done
+  fail "sway made no output $name"
+}
+
 # Two outputs of different sizes, the second HiDPI, beside each other.
 setup_outputs() {
-  swaymsg create_output > /dev/null || fail "swaymsg create_output failed"
-  for _ in $(seq 50); do swaymsg -t get_outputs | grep -q '"HEADLESS-2"' && break; sleep 0.1; done
-  swaymsg -t get_outputs | grep -q '"HEADLESS-2"' || fail "no second output"
+  create_output HEADLESS-2
 }
 
 line=$(echo "$inputs" | grep "^$case|")
@@ -193,14 +213,14 @@ case $case in
     setup_outputs
     start_program --counter "$counter"
     expect_both_outputs
-    swaymsg create_output > /dev/null || fail "swaymsg create_output failed"
+    create_output HEADLESS-3
     expect_output HEADLESS-3 640x480
     expect_same_picture HEADLESS-1 HEADLESS-2 HEADLESS-3
-    swaymsg output HEADLESS-3 disable > /dev/null || fail "cannot disable HEADLESS-3"
+    sway_ipc output HEADLESS-3 disable
     expect_running "HEADLESS-3 disabled" 0.5
     expect_moving HEADLESS-1
     expect_moving HEADLESS-2
-    swaymsg output HEADLESS-3 enable > /dev/null || fail "cannot enable HEADLESS-3"
+    sway_ipc output HEADLESS-3 enable
     rm -f "$work/HEADLESS-3.png"
     expect_output HEADLESS-3 640x480
     expect_sigterm
