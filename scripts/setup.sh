@@ -8,14 +8,16 @@ cd "$(dirname "$0")/.."
 what=${1:-all}
 
 core=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev libx11-dev libxext-dev libx11-xcb-dev
-      libxcb-shm0-dev libxrender-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+      libxcb-shm0-dev libxrender-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+      libwayland-dev wayland-protocols)
 # The tests: the Windows cross build under Wine with its installer and zip,
-# the X11 program on Xvfb with the real XScreenSaver daemon, and the Debian
-# packages (cpack needs file and dpkg-dev; debootstrap makes the root they
-# are installed into).
+# the X11 program on Xvfb with the real XScreenSaver daemon, the Wayland
+# program on a headless sway (and on weston, which has no layer-shell), and
+# the Debian packages (cpack needs file and dpkg-dev; debootstrap makes the
+# root they are installed into).
 tests=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 wine64 dpkg-dev bzip2
        xvfb xserver-xephyr libxinerama1:i386 xdotool x11-utils imagemagick xscreensaver lintian man-db ffmpeg
-       file debootstrap nsis zip)
+       file debootstrap nsis zip sway grim wtype swayidle weston)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
