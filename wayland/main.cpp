@@ -72,6 +72,7 @@ int main(int argc, char** argv)
         counterSequence = {true, options->counterStart, options->counterStep};
     const std::int64_t delay = static_cast<std::int64_t>(options->delayMicroseconds) * 1000;
     std::int64_t deadline = Now();
+    FrameClock clock;
     while (!QuitSignalled() && !client.EndRequested()) {
         // Waits for an output to ask for a frame; once one has, only takes
         // what else has come.
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
             SleepUntil(deadline);
             continue;
         }
-        timeValue = NextTimeValue(now, NanosecondsPerSecond, timeValue);
+        timeValue = NextTimeValue(clock, now, NanosecondsPerSecond, timeValue);
         RenderFrame();
         client.Present(pixels);
         // Paced from the start of each frame; a late frame does not try to
