@@ -18,6 +18,7 @@
 AttractorState attractor = AttractorAtLoad;
 SampleRing sampleRing{};
 CounterSequence counterSequence{};
+FrameOrbit frameOrbit{};
 
 std::uint64_t ReadTimeStampCounter()
 {

@@ -8,6 +8,10 @@
 static_assert(std::numeric_limits<long double>::digits == 64,
               "long double must be the x87 80-bit extended format");
 
+// Internal linkage, so that a copy compiled for AVX2 never stands in for
+// another translation unit's.
+namespace {
+
 // Truncates toward zero; a value with no 32-bit integer result (NaN,
 // infinity, out of range) gives 0 instead of the undefined behaviour of a
 // plain cast. Both bounds are exact in extended, and NaN fails the test.
@@ -38,3 +42,5 @@ inline std::int32_t TruncateToInt32Fast(long double value)
         return TruncateToInt32(value);
     return 0;  // NaN, infinite, or beyond a bound by more than rounding moves
 }
+
+}  // namespace

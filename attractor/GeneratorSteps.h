@@ -10,6 +10,13 @@
 
 #include "Attractor.h"
 
+// The orbit's newest coordinates of a frame, kept until the frame's
+// iterations end; one for the whole program, whichever form runs.
+struct FrameOrbit {
+    long double newest[IterationsPerFrame];
+};
+extern FrameOrbit frameOrbit;
+
 namespace {
 
 // Each constant is the double of its decimal, widened unchanged.
@@ -118,7 +125,9 @@ void UpdateCreditOf(AttractorState& a, long double q)
 void RenormaliseDisplacement(AttractorState& a, long double e0, long double e1, long double e2)
 {
     const double squared = static_cast<double>((e0 * e0 + e1 * e1) + e2 * e2);
-    const long double length = std::sqrt(static_cast<long double>(squared));
+    // The builtin rather than std::sqrt, whose out-of-line copy the AVX2
+    // generator would share with the others.
+    const long double length = __builtin_sqrtl(static_cast<long double>(squared));
     const long double q = Displacement / length;
     a.d0 = e0 * q;
     a.d1 = e1 * q;
@@ -199,11 +208,6 @@ struct RecordEachIteration {
     static void Record(AttractorState& a, int) { RecordSampleWith<ColourIndexOf>(a); }
     static void RecordRun(AttractorState&, int) {}
 };
-
-struct FrameOrbit {
-    long double newest[IterationsPerFrame];
-};
-FrameOrbit frameOrbit{};
 
 template <void (*ColourIndicesOf)(const float* samples, std::int32_t* indices, int count)>
 struct RecordAfterIterations {

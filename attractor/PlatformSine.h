@@ -8,6 +8,9 @@
 // result to double. The same steps inline give the same bits, without the
 // call and the spills around it; a test compares the two under Wine over
 // many arguments, the special ones included. Elsewhere it is the library's.
+//
+// Everything here has internal linkage: each translation unit keeps its own
+// copy, so that one compiled for AVX2 never stands in for another's.
 #pragma once
 
 #include <bit>
@@ -17,6 +20,11 @@
 
 #if defined(__MINGW32__) && defined(__i386__)
 #include <emmintrin.h>
+#endif
+
+namespace {
+
+#if defined(__MINGW32__) && defined(__i386__)
 
 constexpr std::uint64_t QuietBit = std::uint64_t{1} << 51;
 constexpr std::uint32_t HighExponent = 0x7FF00000u;
@@ -156,3 +164,5 @@ inline int PerturbedSines(const double* in, const long double* orbit, double* ou
 #else
 inline double PlatformSine(double x) { return std::sin(x); }
 #endif
+
+}  // namespace

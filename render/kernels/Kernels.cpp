@@ -3,6 +3,8 @@
 
 #include "FourSines.h"
 
+TrailScratch trailScratch{};
+
 namespace {
 
 constexpr KernelSet Sse2Set{KernelChoice::Sse2, "sse2", 4, TrailPassesSse2, ProjectBatchSse2, BlendTapGroupsSse2};

@@ -9,6 +9,7 @@
 
 #include "CertifiedBatch.h"
 #include "FeedbackShift.h"
+#include "FrameBuffer.h"
 #include "KernelChoice.h"
 #include "RenderFrame.h"
 
@@ -36,6 +37,16 @@ struct KernelSet {
 const KernelSet& ActiveKernels();
 // Every set this build has and the processor runs, SSE2 first.
 std::span<const KernelSet* const> AvailableKernelSets();
+
+// The trail kernels' scratch rows, one for every set: the vertical blur's
+// averages of the rows above, and one row of feedback amounts laid out
+// twice so that a rotated read is contiguous.
+constexpr int TrailHalfWidth = FrameWidth / 2;
+struct TrailScratch {
+    alignas(32) std::uint32_t rowAbove[FrameWidth];
+    alignas(32) std::uint32_t amounts[2 * TrailHalfWidth + 8];
+};
+extern TrailScratch trailScratch;
 
 // The kernels, by instruction set.
 void TrailPassesSse2(std::uint32_t* words, FeedbackShift shift);
