@@ -9,11 +9,7 @@
 #include "GeneratorSteps.h"
 #include "PlatformSine.h"
 
-#if defined(__i386__) || defined(__x86_64__)
 #include <x86intrin.h>
-#else
-#include <chrono>
-#endif
 
 AttractorState attractor = AttractorAtLoad;
 SampleRing sampleRing{};
@@ -27,11 +23,7 @@ std::uint64_t ReadTimeStampCounter()
         counterSequence.next += counterSequence.step;
         return value;
     }
-#if defined(__i386__) || defined(__x86_64__)
     return __rdtsc();
-#else
-    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-#endif
 }
 
 void ResetAttractor()
@@ -86,33 +78,14 @@ bool FourSinesAgree()
     return true;
 }
 
-bool ProcessorHasFourSines()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && FourSinesAgree();
-}
-#else
-bool ProcessorHasFourSines() { return false; }
 #endif
 
 // Samples recorded a run at a time, their indices one by one.
 using RecordCertified = RecordAfterIterations<CertifiedColourIndices<PlatformSine>>;
 
-struct FourSinesState {
-    bool probed, available, chosen, fourAtOnce;
-};
-FourSinesState fourSines{};
-
 // The four sines copy the library's way under rounding to nearest, the
 // mode a program starts in; under another the library's are called.
-bool RoundingToNearest()
-{
-#if defined(__i386__) || defined(__x86_64__)
-    return (_mm_getcsr() & 0x6000) == 0;
-#else
-    return true;
-#endif
-}
+bool RoundingToNearest() { return (_mm_getcsr() & _MM_ROUND_MASK) == _MM_ROUND_NEAREST; }
 
 #if defined(__MINGW32__) && defined(__i386__)
 // The orbit's two sines by fsin, and the perturbed orbit's from them where
@@ -156,29 +129,14 @@ void FourColourIndices(const float* samples, std::int32_t* indices, int count)
 }
 #endif
 
-bool FourSinesAvailable()
+bool LibraryHasFourSines()
 {
-    if (!fourSines.probed) {
-        fourSines.probed = true;
-        fourSines.available = ProcessorHasFourSines();
-    }
-    return fourSines.available;
-}
-
-bool ChooseFourSines(bool fourAtOnce)
-{
-    if (fourAtOnce && !FourSinesAvailable())
-        return false;
-    fourSines.chosen = true;
-    fourSines.fourAtOnce = fourAtOnce;
-    return true;
-}
-
-bool UsingFourSines()
-{
-    if (!fourSines.chosen)
-        ChooseFourSines(FourSinesAvailable());
-    return fourSines.fourAtOnce;
+#if SINECLOUD_FOUR_SINES
+    static const bool agree = FourSinesAgree();
+    return agree;
+#else
+    return false;
+#endif
 }
 
 void UpdateCredit(long double q) { UpdateCreditOf(attractor, q); }

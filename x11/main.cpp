@@ -22,6 +22,7 @@
 #include "FrameClock.h"
 #include "FrameRateMeter.h"
 #include "HackOptions.h"
+#include "KernelsVariable.h"
 #include "OutputFile.h"
 #include "Png.h"
 #include "Presenter.h"
@@ -202,6 +203,8 @@ int main(int argc, char** argv)
         std::fputs(HackUsage, stdout);
         return 0;
     }
+    if (!ApplyKernelsVariable(error))
+        return Fail(ExitBadOption, error);
     const char* displayName = std::getenv("DISPLAY");
     if (displayName == nullptr || *displayName == '\0')
         return Fail(ExitFailure, "DISPLAY is not set: no X display to draw on");

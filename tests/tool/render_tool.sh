@@ -167,14 +167,36 @@ for trial in $(seq 10); do
 done
 [ "$(ls -A "$work/race" | wc -l)" -eq 3 ] || fail "races left $(ls -A "$work/race")"
 
-# --kernels avx2 is a clear error where the processor lacks AVX2 or FMA.
-"$tool" --frames 2 --kernels avx2 --final > /dev/null 2> "$work/stderr"
-status=$?
-if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then
-  [ "$status" -eq 0 ] || fail "--kernels avx2 on an AVX2 and FMA processor: exit $status: $(cat "$work/stderr")"
-else
-  [ "$status" -eq 2 ] && grep -q -- '--kernels' "$work/stderr" || fail "--kernels avx2 without AVX2 or FMA: exit $status"
-fi
+# The instruction set, by --kernels or SINECLOUD_KERNELS (the option wins):
+# avx2 is a clear error where the processor lacks AVX2 or FMA, and a name
+# that is no set is refused even where the option overrides it.
+# SINECLOUD_KERNELS | arguments | expected exit code
+avx2_code=2
+grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo && avx2_code=0
+while IFS='|' read -r variable args code; do
+  # shellcheck disable=SC2086
+  SINECLOUD_KERNELS=$variable "$tool" --frames 2 --final $args > "$work/stdout" 2> "$work/stderr"
+  got=$?
+  what="SINECLOUD_KERNELS='$variable' $args"
+  [ "$got" -eq "$code" ] || fail "$what: exit $got, expected $code: $(cat "$work/stderr")"
+  if [ "$code" -eq 0 ]; then
+    [ "$(wc -l < "$work/stdout")" -eq 1 ] || fail "$what: no final line"
+  else
+    [ "$(wc -l < "$work/stderr")" -eq 1 ] || fail "$what: expected one message line, got: $(cat "$work/stderr")"
+    grep -q -e '--kernels' -e 'SINECLOUD_KERNELS' "$work/stderr" || fail "$what: the message names neither"
+  fi
+done <<TABLE
+|--kernels avx2|$avx2_code
+avx2||$avx2_code
+sse2|--kernels avx2|$avx2_code
+avx2|--kernels sse2|0
+sse2||0
+auto||0
+||0
+bogus||2
+SSE2||2
+bogus|--kernels sse2|2
+TABLE
 
 # A poster: a PNG of the size asked for, 8 or 16 bits a channel, not black.
 for depth in 8 16; do

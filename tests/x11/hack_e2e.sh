@@ -134,6 +134,8 @@ XSCREENSAVER_WINDOW=0x1fffff0|-root|1|does not exist
 |-delay|2|-delay: missing value
 |-window-id xyz|2|-window-id: 'xyz'
 |-bogus|2|-bogus: unknown option
+SINECLOUD_KERNELS=bogus||2|SINECLOUD_KERNELS=bogus: not sse2, avx2 or auto
+SINECLOUD_KERNELS=SSE2|-root|2|SINECLOUD_KERNELS=SSE2
 TABLE
     ;;
   daemon)
