@@ -11,9 +11,7 @@ TrailScratch trailScratch{};
 namespace {
 
 constexpr KernelSet Sse2Set{KernelChoice::Sse2, "sse2", 4, TrailPassesSse2, ProjectBatchSse2, BlendTapGroupsSse2};
-#if SINECLOUD_AVX2_KERNEL
 constexpr KernelSet Avx2Set{KernelChoice::Avx2, "avx2", 8, TrailPassesAvx2, ProjectBatchAvx2, BlendTapGroupsAvx2};
-#endif
 
 // The sets the processor runs, asked once; then the set in use, and
 // whether the generator takes its sines four at once with it.
@@ -33,13 +31,11 @@ void ProbeProcessor()
         return;
     s.probed = true;
     s.available[s.availableCount++] = &Sse2Set;
-#if SINECLOUD_AVX2_KERNEL
     __builtin_cpu_init();
     // The AVX2 projection and the four sines fuse their multiply-adds.
     // Processors with AVX2 have FMA too, but a virtual machine may hide it.
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
         s.available[s.availableCount++] = &Avx2Set;
-#endif
 }
 
 const KernelSet* Find(KernelChoice choice)
