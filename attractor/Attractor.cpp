@@ -26,6 +26,16 @@ std::uint64_t ReadTimeStampCounter()
     return __rdtsc();
 }
 
+void EndAttractor()
+{
+    attractor.resetPending = 1;
+    attractor.tries = 0;
+}
+
+void UseCounterSequence(std::uint64_t start, std::uint64_t step) { counterSequence = {true, start, step}; }
+
+int AttractorFramesShown() { return attractor.age - AgeAtReset; }
+
 void ResetAttractor()
 {
     AttractorState& a = attractor;
@@ -37,7 +47,7 @@ void ResetAttractor()
     const auto left = static_cast<std::uint32_t>(a.seed) << 13;
     const auto right = static_cast<std::uint32_t>(a.seed >> 13);
     a.seed = static_cast<std::int32_t>(t + left + right);
-    a.age = -4;
+    a.age = AgeAtReset;
     for (int k = 0; k < 4; ++k) {
         const auto b = (static_cast<std::uint32_t>(a.seed) >> (8 * k)) & 255u;
         a.p[k] = (((static_cast<long double>(b) - 0.5L) * Pi) * (1.0L / 256)) - HalfPi;

@@ -38,13 +38,25 @@ struct CounterSequence {
 
 constexpr int IterationsPerFrame = 3072;
 constexpr AttractorState AttractorAtLoad{.resetPending = 1};
+// A reset sets the age to this; the frame it happens in counts it up by one.
+constexpr std::int32_t AgeAtReset = -4;
 
 extern AttractorState attractor;
 extern SampleRing sampleRing;
 extern CounterSequence counterSequence;
 
-// One frame's iterations: the sine inline where the platform's can be, and
-// the colour index without a sine where that is certain.
+// What front ends may do to the generator. EndAttractor has the next
+// frame search for a new attractor, as the end of its life does.
+// UseCounterSequence makes the runs reproducible: from now on the resets
+// read start, start + step, ... in place of the processor's time-stamp
+// counter. AttractorFramesShown counts the frames since the attractor on
+// show was reset, that frame included.
+void EndAttractor();
+void UseCounterSequence(std::uint64_t start, std::uint64_t step);
+int AttractorFramesShown();
+
+// Runs one frame's iterations, with the sine inline where the platform's
+// can be and the colour index without a sine where that is certain.
 void AdvanceAttractor();
 // The same iterations as the rule reads them, calling the library's sine
 // for every sine: the oracle of AdvanceAttractor.

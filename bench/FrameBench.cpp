@@ -30,7 +30,7 @@ void StartRunningAttractor()
 {
     attractor = AttractorAtLoad;
     sampleRing = {};
-    counterSequence = {true, RunCCounterStart, RunCCounterStep};
+    UseCounterSequence(RunCCounterStart, RunCCounterStep);
     frameBuffer = pixels;
     std::fill(std::begin(pixels), std::end(pixels), 0u);
     timeValue = RunCTimeStart;

@@ -32,10 +32,8 @@ FrameAngles ComputeFrameAngles(float time)
 void CountFrameIntoAge()
 {
     attractor.age += 1;
-    if (attractor.age > LastAge) {
-        attractor.resetPending = 1;
-        attractor.tries = 0;
-    }
+    if (attractor.age > LastAge)
+        EndAttractor();
 }
 
 void RenderFrame()

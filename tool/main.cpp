@@ -136,7 +136,7 @@ int main(int argc, char** argv)
             return Fail(ExitOutputFailed, error);
 
     if (options->counterGiven)
-        counterSequence = {true, options->counterStart, options->counterStep};
+        UseCounterSequence(options->counterStart, options->counterStep);
     if (options->posterWidth != 0)
         return DrawPoster(*options, outputs[0].file);
     Output& videoOutput = outputs[2];

@@ -108,7 +108,7 @@ bool WriteFrame(const char* name, int scale, std::string& error)
 void SaveFrame(const TargetWindow& target)
 {
     const auto seed = static_cast<unsigned>(static_cast<std::uint32_t>(attractor.seed));
-    const int frames = attractor.age + 4;
+    const int frames = AttractorFramesShown();
     const int scale = std::clamp(std::min(target.width / FrameWidth, target.height / FrameHeight), 1, 8);
     char name[64];
     std::snprintf(name, sizeof name, "sinecloud-%08X-%d.png", seed, frames);
@@ -121,13 +121,6 @@ void SaveFrame(const TargetWindow& target)
     std::printf("sinecloud-render --counter 0x%08X:0 --frames %d --scale %d --png sinecloud-%08X-%d-render.png\n", seed,
                 frames, scale, seed, frames);
     std::fflush(stdout);
-}
-
-// Ends the attractor on show, as the end of its life does.
-void NextAttractor()
-{
-    attractor.resetPending = 1;
-    attractor.tries = 0;
 }
 
 // Handles queued events; returns false when the program should end.
@@ -157,7 +150,7 @@ bool HandleEvents(Hack& hack)
                 if (key == XK_s)
                     SaveFrame(target);
                 if (key == XK_n)
-                    NextAttractor();
+                    EndAttractor();
             }
             break;
         case ClientMessage:
@@ -227,7 +220,7 @@ int main(int argc, char** argv)
     std::uint32_t* canvas = hack.presenter.Canvas();
     frameBuffer = canvas != nullptr ? canvas : pixels;
     if (options->counterGiven)
-        counterSequence = {true, options->counterStart, options->counterStep};
+        UseCounterSequence(options->counterStart, options->counterStep);
     const std::int64_t delay = static_cast<std::int64_t>(options->delayMicroseconds) * 1000;
     FrameRateMeter meter(Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID));
     std::int64_t deadline = Now(CLOCK_MONOTONIC);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CoreFixture.h"
+#include "RenderFrame.h"
 
 namespace {
 
@@ -23,6 +24,30 @@ TEST_F(AttractorTest, FirstIterationResetsFromTheCounter)
     EXPECT_EQ(static_cast<std::uint32_t>(attractor.seed), 0xDEADBEEFu);
     EXPECT_EQ(attractor.age, -4);
     EXPECT_EQ(sampleRing.writeIndex, 0) << "nothing is recorded while age is negative";
+}
+
+// What front ends do: a reproducible counter, frames counted from the
+// reset, and an attractor ended at once, which the next frame replaces.
+TEST_F(AttractorTest, FrontEndsSeedCountAndEndTheAttractor)
+{
+    UseCounterSequence(0xABCD0000DEADBEEFull, 0x100);
+    AdvanceAttractor();
+    CountFrameIntoAge();
+    EXPECT_EQ(static_cast<std::uint32_t>(attractor.seed), 0xDEADBEEFu);
+    EXPECT_EQ(AttractorFramesShown(), 1) << "the frame of the reset counts";
+    for (int frame = 2; frame <= 6; ++frame) {
+        CountFrameIntoAge();
+        EXPECT_EQ(AttractorFramesShown(), frame);
+    }
+    attractor.tries = 5;
+    EndAttractor();
+    EXPECT_EQ(attractor.resetPending, 1);
+    EXPECT_EQ(attractor.tries, 0);
+    AdvanceAttractor();
+    CountFrameIntoAge();
+    EXPECT_NE(static_cast<std::uint32_t>(attractor.seed), 0xDEADBEEFu);
+    EXPECT_GE(attractor.tries, 1);
+    EXPECT_EQ(AttractorFramesShown(), 1);
 }
 
 TEST_F(AttractorTest, SeedsAndParameters)
