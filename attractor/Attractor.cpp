@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "FourSines.h"
+#include "Generator.h"
 #include "GeneratorSteps.h"
+#include "NearbySines.h"
 #include "PlatformSine.h"
 
 #include <x86intrin.h>
@@ -97,34 +99,6 @@ using RecordCertified = RecordAfterIterations<CertifiedColourIndices<PlatformSin
 // mode a program starts in; under another the library's are called.
 bool RoundingToNearest() { return (_mm_getcsr() & _MM_ROUND_MASK) == _MM_ROUND_NEAREST; }
 
-#if defined(__MINGW32__) && defined(__i386__)
-// The orbit's two sines by fsin, and the perturbed orbit's from them where
-// that is certain (see PerturbedSines), else by fsin too. Its tests in
-// double precision hold under rounding to nearest, which the generator
-// checks once a frame.
-struct NearbySines {
-    static void Sines(const double* in, double* out)
-    {
-        long double orbit[2];
-        for (int k = 0; k < 2; ++k) {
-            if (NotFinite(in[k])) [[unlikely]] {
-                out[k] = NotFiniteSine(in[k]);
-                orbit[k] = 0;  // PerturbedSines refuses an a that is not finite
-            } else {
-                orbit[k] = X87Sine(in[k]);
-                StoreRounded(orbit[k], out[k]);
-            }
-        }
-        if (const int refused = PerturbedSines(in, orbit, out)) [[unlikely]] {
-            for (int k = 0; k < 2; ++k)
-                if (refused >> k & 1)
-                    out[k + 2] = PlatformSine(in[k + 2]);
-        }
-    }
-};
-#else
-using NearbySines = OneByOne<PlatformSine>;
-#endif
 
 }  // namespace
 
@@ -149,20 +123,6 @@ bool LibraryHasFourSines()
 #endif
 }
 
-void UpdateCredit(long double q) { UpdateCreditOf(attractor, q); }
-
-void StepOrbit() { StepOrbitWith<OneByOne<LibrarySine>>(attractor); }
-
-void RecordSample() { RecordSampleWith<ColourIndexFromSine<LibrarySine>>(attractor); }
-
-std::int32_t ColourIndex(float w) { return CertifiedColourIndex<PlatformSine>(w); }
-
-namespace {
-
-// How this frame takes its sines, and so its colour indices: the faster
-// ways hold under rounding to nearest only, which this reads once.
-enum class FrameSines { OneByOne, Nearby, FourAtOnce };
-
 FrameSines SinesThisFrame()
 {
     if (!RoundingToNearest())
@@ -170,21 +130,7 @@ FrameSines SinesThisFrame()
     return UsingFourSines() ? FrameSines::FourAtOnce : FrameSines::Nearby;
 }
 
-}  // namespace
-
-void ColourIndices(const float* samples, std::int32_t* indices, int count)
-{
-    if (SinesThisFrame() == FrameSines::FourAtOnce)
-        FourColourIndices(samples, indices, count);
-    else
-        CertifiedColourIndices<PlatformSine>(samples, indices, count);
-}
-
-std::int32_t ColourIndexReference(float w) { return ColourIndexFromSine<LibrarySine>(w); }
-
-double GeneratorSine(double x) { return PlatformSine(x); }
-
-void GeneratorSines(const double* in, double* out) { NearbySines::Sines(in, out); }
+std::int32_t ColourIndex(float w) { return CertifiedColourIndex<PlatformSine>(w); }
 
 long double MainOrbitStep(long double x0, long double x1, long double x2)
 {
@@ -206,9 +152,4 @@ void AdvanceAttractor()
         AdvanceAttractorWith<OneByOne<PlatformSine>, RecordCertified>();
         break;
     }
-}
-
-void AdvanceAttractorReference()
-{
-    AdvanceAttractorWith<OneByOne<LibrarySine>, RecordEachIteration<ColourIndexFromSine<LibrarySine>>>();
 }

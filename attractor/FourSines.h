@@ -21,3 +21,8 @@ bool LibraryHasFourSines();
 // where the library has that form (see KernelChoice.h), and, checked each
 // frame, while rounding is to nearest.
 bool UsingFourSines();
+
+// How this frame takes its sines, and so its colour indices: the faster
+// ways hold under rounding to nearest only, which this reads once a frame.
+enum class FrameSines { OneByOne, Nearby, FourAtOnce };
+FrameSines SinesThisFrame();

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Attractor.h"
+#include "Generator.h"
 
 // The orbit's newest coordinates of a frame, kept until the frame's
 // iterations end; one for the whole program, whichever form runs.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Attractor.h"
+#include "AttractorTesting.h"
 #include "PlatformSine.h"
 #include "FrameBuffer.h"
 #include "GeneratorSteps.h"

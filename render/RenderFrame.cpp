@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "Attractor.h"
 #include "FrameBuffer.h"
+#include "Generator.h"
 #include "Plotter.h"
 #include "TrailEffects.h"
 

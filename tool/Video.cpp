@@ -58,7 +58,6 @@ struct VideoWriter::State {
     std::vector<std::uint8_t> rgb;
     int scale = 1;
     std::int64_t next = 0;
-    bool headerWritten = false;
 
     ~State()
     {
@@ -171,7 +170,6 @@ bool VideoWriter::Open(std::FILE* out, VideoFormat format, int scale, std::strin
         error = Reason(status);
         return false;
     }
-    s.headerWritten = true;
     s.converter = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P, SWS_POINT,
                                  nullptr, nullptr, nullptr);
     s.rgb.resize(static_cast<std::size_t>(width) * height * 3);

@@ -1,6 +1,6 @@
 // The plotter's straightforward form, point by point and tap by tap
 // through PlotTap, and a frame built from the straightforward stages.
-#include "Attractor.h"
+#include "AttractorTesting.h"
 #include "FrameBuffer.h"
 #include "PlotTap.h"
 #include "Projection.h"
