@@ -30,6 +30,11 @@ struct SampleRing {
     std::int32_t writeIndex;
 };
 
+// Point i of the ring takes its red index from sample i - 3 and its green
+// index from sample i - 4.
+constexpr int RedIndexLag = 3;
+constexpr int GreenIndexLag = 4;
+
 // The replaceable counter of reproducible runs: while active,
 // ReadTimeStampCounter returns next and advances it by step (wrapping).
 struct CounterSequence {

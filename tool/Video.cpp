@@ -12,6 +12,7 @@ extern "C" {
 #include <vector>
 
 #include "FrameBuffer.h"
+#include "Stretch.h"
 
 namespace {
 
@@ -185,15 +186,8 @@ bool VideoWriter::AddFrame(const std::uint32_t* pixels, std::string& error)
     State& s = *state_;
     const int width = FrameWidth * s.scale;
     // Enlarged by repeating pixels, as the PNG is.
-    for (int y = 0; y < FrameHeight * s.scale; ++y) {
-        std::uint8_t* row = s.rgb.data() + static_cast<std::size_t>(y) * width * 3;
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t word = pixels[(y / s.scale) * FrameWidth + x / s.scale];
-            row[3 * x + 0] = static_cast<std::uint8_t>(word >> 16);
-            row[3 * x + 1] = static_cast<std::uint8_t>(word >> 8);
-            row[3 * x + 2] = static_cast<std::uint8_t>(word);
-        }
-    }
+    for (int y = 0; y < FrameHeight * s.scale; ++y)
+        EnlargedRgbRow(pixels, s.scale, y, s.rgb.data() + static_cast<std::size_t>(y) * width * 3);
     if (av_frame_make_writable(s.frame) < 0) {
         error = "out of memory";
         return false;

@@ -95,7 +95,8 @@ void PlotTapGroupReference(const TapGroupCase& group, int count = TapGroup)
         const ProjectedPoint point{group.base[lane] / FrameWidth, group.base[lane] % FrameWidth,
                                    static_cast<std::uint32_t>(group.shade[lane])};
         for (int tap = 0; tap < 3; ++tap)
-            PlotTap(TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - 3], sampleRing.colourIndices[i - 4]);
+            PlotTap(TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - RedIndexLag],
+                    sampleRing.colourIndices[i - GreenIndexLag]);
     }
 }
 
@@ -247,12 +248,12 @@ TEST_F(TapGroupTest, EndsGroupsAtSharedPixelsAndLeavesWhatItCannotBlend)
         for (const int lane : {0, 7}) {
             TapGroupCase group = SpreadGroup();
             // The red index of a lane is the green one of the next.
-            sampleRing.colourIndices[GroupFirst + lane - 3] = index;
+            sampleRing.colourIndices[GroupFirst + lane - RedIndexLag] = index;
             ExpectBlendedWithHelp(group, "red index", lane == 7 ? std::vector{7} : std::vector{lane, lane + 1});
-            sampleRing.colourIndices[GroupFirst + lane - 3] = 5;
-            sampleRing.colourIndices[GroupFirst + lane - 4] = index;
+            sampleRing.colourIndices[GroupFirst + lane - RedIndexLag] = 5;
+            sampleRing.colourIndices[GroupFirst + lane - GreenIndexLag] = index;
             ExpectBlendedWithHelp(group, "green index", lane == 0 ? std::vector{0} : std::vector{lane - 1, lane});
-            sampleRing.colourIndices[GroupFirst + lane - 4] = 5;
+            sampleRing.colourIndices[GroupFirst + lane - GreenIndexLag] = 5;
         }
     }
 }
@@ -280,8 +281,8 @@ TEST_F(TapGroupTest, BlendsEveryShadeOnEveryByteLikePlotTap)
             const ProjectedPoint point{batch.base[k] / FrameWidth, batch.base[k] % FrameWidth,
                                        static_cast<std::uint32_t>(shade)};
             for (int tap = 0; tap < 3; ++tap)
-                PlotTap(TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - 3],
-                        sampleRing.colourIndices[i - 4]);
+                PlotTap(TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - RedIndexLag],
+                        sampleRing.colourIndices[i - GreenIndexLag]);
         }
         const auto expected = Snapshot();
         for (const TapKernelCase& kernel : TapKernels()) {
