@@ -6,8 +6,8 @@ set -u
 nm=$1 library=$2
 shift 2
 # The library's own functions: defined text symbols, by their names.
-"$nm" --defined-only -C "$library" | awk '$2 ~ /^[Tt]$/ { $1 = $2 = ""; sub(/^ +/, ""); print }' |
-  grep -v -e '^(anonymous namespace)' -e '^\.' | sort -u > "${TMPDIR:-/tmp}/testing-symbols.$$"
+"$nm" --defined-only -C "$library" | awk '$2 == "T" { $1 = $2 = ""; sub(/^ +/, ""); print }' |
+  grep -v -e '(anonymous namespace)' -e '^\.' | sort -u > "${TMPDIR:-/tmp}/testing-symbols.$$"
 trap 'rm -f "${TMPDIR:-/tmp}/testing-symbols.$$"' EXIT
 [ -s "${TMPDIR:-/tmp}/testing-symbols.$$" ] || { echo "FAIL: $library defines no functions"; exit 1; }
 failures=0

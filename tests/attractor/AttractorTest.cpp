@@ -70,8 +70,13 @@ TEST_F(AttractorTest, SeedsAndParameters)
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(attractor.p[k], ParameterOfByte(c.bytes[k])) << "p" << k;
     }
-    EXPECT_NEAR(static_cast<double>(ParameterOfByte(0)), -1.576932, 1e-6);
-    EXPECT_NEAR(static_cast<double>(ParameterOfByte(255)), 1.552388, 1e-6);
+    // The ends of the range against the rule's decimal values, not the
+    // formula above: bytes 0 and 255 from seed 0xFF000000.
+    attractor.seed = 0;
+    counterSequence = {true, 0xFF000000u, 0};
+    ResetAttractor();
+    EXPECT_NEAR(static_cast<double>(attractor.p[0]), -1.576932, 1e-6);
+    EXPECT_NEAR(static_cast<double>(attractor.p[3]), 1.552388, 1e-6);
 }
 
 TEST_F(AttractorTest, ResetStartsAFreshOrbitAndLeavesTheRingAlone)
