@@ -62,9 +62,10 @@ void EndAttractor();
 void UseCounterSequence(std::uint64_t start, std::uint64_t step);
 int AttractorFramesShown();
 
-// The newest coordinate after (x0, x1, x2) on the current parameters' main
-// orbit, in the generator's arithmetic: for drawing more of an orbit than
-// the frames do.
+// Returns the newest coordinate after (x0, x1, x2) on the current
+// parameters' main orbit, in the generator's arithmetic: for drawing more of
+// an orbit than the frames do.
 long double MainOrbitStep(long double x0, long double x1, long double x2);
-// The colour index of a sample w, as the generator computes it one by one.
+// Returns the colour index of a sample w, as the generator computes it one
+// by one.
 std::int32_t ColourIndex(float w);

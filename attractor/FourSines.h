@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
-// Four platform sines: out[k] = sin(in[k]), bit for bit glibc's on
-// processors with FMA and AVX2 under rounding to nearest, which both need;
-// and a frame's iterations of AdvanceAttractor with them.
+// FourSinesFma sets out[k] = sin(in[k]), bit for bit glibc's on processors
+// with FMA and AVX2 under rounding to nearest, which both need;
+// AdvanceAttractorFourSines runs a frame's iterations of AdvanceAttractor
+// with those sines.
 void FourSinesFma(const double* in, double* out);
 void AdvanceAttractorFourSines();
-// The certified colour indices of count samples, four at a time, as that
-// generator computes them.
+// Computes the certified colour indices of count samples four at a time, as
+// that generator does.
 void FourColourIndices(const float* samples, std::int32_t* indices, int count);
 
 // Whether the library's sine is the form the four sines copy, which they

@@ -11,6 +11,6 @@
 void AdvanceAttractor();
 // Starts a new attractor from the next counter value and the old seed.
 void ResetAttractor();
-// The processor's time-stamp counter, or the next value of the counter
-// sequence while one is active.
+// Reads the processor's time-stamp counter, or takes the next value of the
+// counter sequence while one is active.
 std::uint64_t ReadTimeStampCounter();
