@@ -19,7 +19,9 @@ for object in "$@"; do
     echo "$shared" | sed 's/^ */  /'
     failures=$((failures + 1))
   fi
-  if "$objdump" -h "$object" | grep -Eq ' \.(init_array|ctors)'; then
+  # The compiler names a file's dynamic initialisation _GLOBAL__sub_I_...
+  # (a sanitizer's own constructors are not the code's).
+  if "$objdump" -t "$object" | grep -q '_GLOBAL__sub_I_'; then
     echo "FAIL: $(basename "$object") initialises something at start, in AVX2 code"
     failures=$((failures + 1))
   fi
