@@ -6,18 +6,17 @@
 #include <cmath>
 
 #include "FourSines.h"
+#include "Generator.h"
 #include "GeneratorSteps.h"
+#include "NearbySines.h"
 #include "PlatformSine.h"
 
-#if defined(__i386__) || defined(__x86_64__)
 #include <x86intrin.h>
-#else
-#include <chrono>
-#endif
 
 AttractorState attractor = AttractorAtLoad;
 SampleRing sampleRing{};
 CounterSequence counterSequence{};
+FrameOrbit frameOrbit{};
 
 std::uint64_t ReadTimeStampCounter()
 {
@@ -26,12 +25,18 @@ std::uint64_t ReadTimeStampCounter()
         counterSequence.next += counterSequence.step;
         return value;
     }
-#if defined(__i386__) || defined(__x86_64__)
     return __rdtsc();
-#else
-    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-#endif
 }
+
+void EndAttractor()
+{
+    attractor.resetPending = 1;
+    attractor.tries = 0;
+}
+
+void UseCounterSequence(std::uint64_t start, std::uint64_t step) { counterSequence = {true, start, step}; }
+
+int AttractorFramesShown() { return attractor.age - AgeAtReset; }
 
 void ResetAttractor()
 {
@@ -44,7 +49,7 @@ void ResetAttractor()
     const auto left = static_cast<std::uint32_t>(a.seed) << 13;
     const auto right = static_cast<std::uint32_t>(a.seed >> 13);
     a.seed = static_cast<std::int32_t>(t + left + right);
-    a.age = -4;
+    a.age = AgeAtReset;
     for (int k = 0; k < 4; ++k) {
         const auto b = (static_cast<std::uint32_t>(a.seed) >> (8 * k)) & 255u;
         a.p[k] = (((static_cast<long double>(b) - 0.5L) * Pi) * (1.0L / 256)) - HalfPi;
@@ -85,62 +90,15 @@ bool FourSinesAgree()
     return true;
 }
 
-bool ProcessorHasFourSines()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && FourSinesAgree();
-}
-#else
-bool ProcessorHasFourSines() { return false; }
 #endif
 
 // Samples recorded a run at a time, their indices one by one.
 using RecordCertified = RecordAfterIterations<CertifiedColourIndices<PlatformSine>>;
 
-struct FourSinesState {
-    bool probed, available, chosen, fourAtOnce;
-};
-FourSinesState fourSines{};
-
 // The four sines copy the library's way under rounding to nearest, the
 // mode a program starts in; under another the library's are called.
-bool RoundingToNearest()
-{
-#if defined(__i386__) || defined(__x86_64__)
-    return (_mm_getcsr() & 0x6000) == 0;
-#else
-    return true;
-#endif
-}
+bool RoundingToNearest() { return (_mm_getcsr() & _MM_ROUND_MASK) == _MM_ROUND_NEAREST; }
 
-#if defined(__MINGW32__) && defined(__i386__)
-// The orbit's two sines by fsin, and the perturbed orbit's from them where
-// that is certain (see PerturbedSines), else by fsin too. Its tests in
-// double precision hold under rounding to nearest, which the generator
-// checks once a frame.
-struct NearbySines {
-    static void Sines(const double* in, double* out)
-    {
-        long double orbit[2];
-        for (int k = 0; k < 2; ++k) {
-            if (NotFinite(in[k])) [[unlikely]] {
-                out[k] = NotFiniteSine(in[k]);
-                orbit[k] = 0;  // PerturbedSines refuses an a that is not finite
-            } else {
-                orbit[k] = X87Sine(in[k]);
-                StoreRounded(orbit[k], out[k]);
-            }
-        }
-        if (const int refused = PerturbedSines(in, orbit, out)) [[unlikely]] {
-            for (int k = 0; k < 2; ++k)
-                if (refused >> k & 1)
-                    out[k + 2] = PlatformSine(in[k + 2]);
-        }
-    }
-};
-#else
-using NearbySines = OneByOne<PlatformSine>;
-#endif
 
 }  // namespace
 
@@ -155,44 +113,15 @@ void FourColourIndices(const float* samples, std::int32_t* indices, int count)
 }
 #endif
 
-bool FourSinesAvailable()
+bool LibraryHasFourSines()
 {
-    if (!fourSines.probed) {
-        fourSines.probed = true;
-        fourSines.available = ProcessorHasFourSines();
-    }
-    return fourSines.available;
+#if SINECLOUD_FOUR_SINES
+    static const bool agree = FourSinesAgree();
+    return agree;
+#else
+    return false;
+#endif
 }
-
-bool ChooseFourSines(bool fourAtOnce)
-{
-    if (fourAtOnce && !FourSinesAvailable())
-        return false;
-    fourSines.chosen = true;
-    fourSines.fourAtOnce = fourAtOnce;
-    return true;
-}
-
-bool UsingFourSines()
-{
-    if (!fourSines.chosen)
-        ChooseFourSines(FourSinesAvailable());
-    return fourSines.fourAtOnce;
-}
-
-void UpdateCredit(long double q) { UpdateCreditOf(attractor, q); }
-
-void StepOrbit() { StepOrbitWith<OneByOne<LibrarySine>>(attractor); }
-
-void RecordSample() { RecordSampleWith<ColourIndexFromSine<LibrarySine>>(attractor); }
-
-std::int32_t ColourIndex(float w) { return CertifiedColourIndex<PlatformSine>(w); }
-
-namespace {
-
-// How this frame takes its sines, and so its colour indices: the faster
-// ways hold under rounding to nearest only, which this reads once.
-enum class FrameSines { OneByOne, Nearby, FourAtOnce };
 
 FrameSines SinesThisFrame()
 {
@@ -201,21 +130,7 @@ FrameSines SinesThisFrame()
     return UsingFourSines() ? FrameSines::FourAtOnce : FrameSines::Nearby;
 }
 
-}  // namespace
-
-void ColourIndices(const float* samples, std::int32_t* indices, int count)
-{
-    if (SinesThisFrame() == FrameSines::FourAtOnce)
-        FourColourIndices(samples, indices, count);
-    else
-        CertifiedColourIndices<PlatformSine>(samples, indices, count);
-}
-
-std::int32_t ColourIndexReference(float w) { return ColourIndexFromSine<LibrarySine>(w); }
-
-double GeneratorSine(double x) { return PlatformSine(x); }
-
-void GeneratorSines(const double* in, double* out) { NearbySines::Sines(in, out); }
+std::int32_t ColourIndex(float w) { return CertifiedColourIndex<PlatformSine>(w); }
 
 long double MainOrbitStep(long double x0, long double x1, long double x2)
 {
@@ -237,9 +152,4 @@ void AdvanceAttractor()
         AdvanceAttractorWith<OneByOne<PlatformSine>, RecordCertified>();
         break;
     }
-}
-
-void AdvanceAttractorReference()
-{
-    AdvanceAttractorWith<OneByOne<LibrarySine>, RecordEachIteration<ColourIndexFromSine<LibrarySine>>>();
 }

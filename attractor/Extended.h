@@ -8,6 +8,18 @@
 static_assert(std::numeric_limits<long double>::digits == 64,
               "long double must be the x87 80-bit extended format");
 
+// The pictures depend on every rounding step: whatever flags the build was
+// given, the compiler must not reassociate, use reciprocals, assume finite
+// values or drop signed zeros.
+#if defined(__FAST_MATH__) || __FINITE_MATH_ONLY__ || defined(__ASSOCIATIVE_MATH__) || \
+    defined(__RECIPROCAL_MATH__) || defined(__NO_SIGNED_ZEROS__)
+#error "-ffast-math, -Ofast and their parts change the pictures; build without them"
+#endif
+
+// Internal linkage, so that a copy compiled for AVX2 never stands in for
+// another translation unit's.
+namespace {
+
 // Truncates toward zero; a value with no 32-bit integer result (NaN,
 // infinity, out of range) gives 0 instead of the undefined behaviour of a
 // plain cast. Both bounds are exact in extended, and NaN fails the test.
@@ -38,3 +50,5 @@ inline std::int32_t TruncateToInt32Fast(long double value)
         return TruncateToInt32(value);
     return 0;  // NaN, infinite, or beyond a bound by more than rounding moves
 }
+
+}  // namespace

@@ -8,7 +8,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Attractor.h"
+#include "Generator.h"
+
+// The orbit's newest coordinates of a frame, kept until the frame's
+// iterations end; one for the whole program, whichever form runs.
+struct FrameOrbit {
+    long double newest[IterationsPerFrame];
+};
+extern FrameOrbit frameOrbit;
 
 namespace {
 
@@ -21,19 +28,20 @@ constexpr long double CreditLimit = 3.4e38;
 constexpr long double CreditGrowth = 1.01;
 constexpr float BoundStart = 1000000.0f;
 
-// The library's sine, called: the straightforward form's.
+// Calls the library's sine, as the straightforward form does.
 [[maybe_unused]] double LibrarySine(double x) { return std::sin(x); }
 
-// sin(E) of an extended expression: E rounded to double, the double sine.
+// Takes sin(E) of an extended expression: E rounded to double, then the
+// double sine.
 template <double (*SineOf)(double)>
 long double Sine(long double argument)
 {
     return SineOf(static_cast<double>(argument));
 }
 
-// A step of either orbit from (x0, x1, x2): the arguments of its two sines,
-// each rounded to double as the library's sine takes it, and the newest
-// coordinate from those sines.
+// Steps either orbit from (x0, x1, x2): the first two give the arguments of
+// its two sines, each rounded to double as the library's sine takes it, and
+// the third the newest coordinate from those sines.
 double FirstArgument(const AttractorState& a, long double x2) { return static_cast<double>(x2 * a.p[0] + a.p[1]); }
 double SecondArgument(const AttractorState& a, long double x1) { return static_cast<double>(x1 * a.p[2] + a.p[3]); }
 long double NewestCoordinate(double firstSine, double secondSine, long double x0)
@@ -41,15 +49,15 @@ long double NewestCoordinate(double firstSine, double secondSine, long double x0
     return static_cast<long double>(secondSine) + (static_cast<long double>(firstSine) * x0);
 }
 
-// The newest coordinate after (x0, x1, x2): the main orbit's step.
+// Returns the newest coordinate after (x0, x1, x2): the main orbit's step.
 template <double (*SineOf)(double)>
 long double MainStep(const AttractorState& a, long double x0, long double x1, long double x2)
 {
     return NewestCoordinate(SineOf(FirstArgument(a, x2)), SineOf(SecondArgument(a, x1)), x0);
 }
 
-// The colour index of a sample as the rule reads: the integer part of
-// ((s * 0.5) + 0.5) * 256 with s = sin(w pi), in extended precision.
+// Computes the colour index of a sample as the rule reads: the integer part
+// of ((s * 0.5) + 0.5) * 256 with s = sin(w pi), in extended precision.
 template <double (*SineOf)(double)>
 std::int32_t ColourIndexFromSine(float w)
 {
@@ -102,8 +110,8 @@ template <double (*SineOf)(double)>
     return ColourIndexFromSine<SineOf>(w);
 }
 
-// The one-sided test of the separation's growth: q below 1/1.01 on average
-// holds the credit at its floor, anything slower lets it climb to rejection.
+// Tests the separation's growth, one-sided: q below 1/1.01 on average holds
+// the credit at its floor, anything slower lets it climb to rejection.
 void UpdateCreditOf(AttractorState& a, long double q)
 {
     a.credit = (q * CreditGrowth) * a.credit;
@@ -113,12 +121,14 @@ void UpdateCreditOf(AttractorState& a, long double q)
         a.resetPending = 1;
 }
 
-// The displacement (e0, e1, e2) between the two stepped orbits, pulled
-// back to its starting length, and the credit updated by its growth.
+// Pulls the displacement (e0, e1, e2) between the two stepped orbits back to
+// its starting length, and updates the credit by its growth.
 void RenormaliseDisplacement(AttractorState& a, long double e0, long double e1, long double e2)
 {
     const double squared = static_cast<double>((e0 * e0 + e1 * e1) + e2 * e2);
-    const long double length = std::sqrt(static_cast<long double>(squared));
+    // The builtin rather than std::sqrt, whose out-of-line copy the AVX2
+    // generator would share with the others.
+    const long double length = __builtin_sqrtl(static_cast<long double>(squared));
     const long double q = Displacement / length;
     a.d0 = e0 * q;
     a.d1 = e1 * q;
@@ -126,7 +136,7 @@ void RenormaliseDisplacement(AttractorState& a, long double e0, long double e1, 
     UpdateCreditOf(a, q);
 }
 
-// The four sines of an iteration, one call each.
+// Takes the four sines of an iteration with one call each.
 template <double (*SineOf)(double)>
 struct OneByOne {
     static void Sines(const double* in, double* out)
@@ -161,7 +171,7 @@ template <class FourSines>
     RenormaliseDisplacement(a, y1 - a.x0, y2 - a.x1, m - a.x2);
 }
 
-// The sample of the newest coordinate v, scaled to the bounds of the
+// Scales the newest coordinate v to a sample within the bounds of the
 // attractor's samples so far, which it first widens to take v.
 [[gnu::always_inline]] inline float ScaledSample(AttractorState& a, long double v)
 {
@@ -200,11 +210,6 @@ struct RecordEachIteration {
     static void RecordRun(AttractorState&, int) {}
 };
 
-struct FrameOrbit {
-    long double newest[IterationsPerFrame];
-};
-FrameOrbit frameOrbit{};
-
 template <void (*ColourIndicesOf)(const float* samples, std::int32_t* indices, int count)>
 struct RecordAfterIterations {
     static void Record(const AttractorState& a, int k) { frameOrbit.newest[k] = a.x2; }
@@ -223,7 +228,7 @@ struct RecordAfterIterations {
     }
 };
 
-// The certified colour indices of count samples, one by one.
+// Computes the certified colour indices of count samples, one by one.
 template <double (*SineOf)(double)>
 void CertifiedColourIndices(const float* samples, std::int32_t* indices, int count)
 {
@@ -231,7 +236,7 @@ void CertifiedColourIndices(const float* samples, std::int32_t* indices, int cou
         indices[k] = CertifiedColourIndex<SineOf>(samples[k]);
 }
 
-// The frame's iterations on a copy of the state, which the compiler can
+// Runs the frame's iterations on a copy of the state, which the compiler can
 // keep in registers where the global would be read and written each step.
 template <class FourSines, class Samples>
 void AdvanceAttractorWith()

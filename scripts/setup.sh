@@ -84,16 +84,19 @@ fetch_debian_source() {
   echo "$scratch"
 }
 
+# Sources fetched for the Windows build live in .deps/ (ignored by git), so
+# that removing a build folder keeps them.
+#
 # Debian's libscrnsave.a is an empty archive in bookworm and trixie; the
 # saver then builds the library from Debian's own mingw-w64 source package.
 fetch_scrnsave_source() {
-  local archive=/usr/i686-w64-mingw32/lib/libscrnsave.a target=build/deps/scrnsave.c scratch
+  local archive=/usr/i686-w64-mingw32/lib/libscrnsave.a target=.deps/scrnsave.c scratch
   if i686-w64-mingw32-nm "$archive" 2> /dev/null | grep -q ' T _WinMain@16'; then return 0; fi
   [ -s "$target" ] && return 0
   ensure_deb_src
   apt_update
   scratch=$(fetch_debian_source mingw-w64)
-  mkdir -p build/deps
+  mkdir -p .deps
   cp "$scratch"/*/mingw-w64-crt/libsrc/scrnsave.c "$target"
   rm -rf "$scratch"
   echo "setup: fetched $target from Debian's mingw-w64 source package"
@@ -101,12 +104,12 @@ fetch_scrnsave_source() {
 
 # Google Benchmark for the Windows build's benchmark, from Debian's source.
 fetch_benchmark_source() {
-  local target=build/deps/benchmark scratch
+  local target=.deps/benchmark scratch
   [ -f "$target/CMakeLists.txt" ] && return 0
   ensure_deb_src
   apt_update
   scratch=$(fetch_debian_source benchmark)
-  mkdir -p build/deps
+  mkdir -p .deps
   rm -rf "$target"
   mv "$scratch"/benchmark-* "$target"
   rm -rf "$scratch"

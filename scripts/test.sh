@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Install what is missing, build, and run every test: the native build, the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# 32-bit Windows build under Wine.
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, an
+# unoptimised build (which shows that no AVX2 code can stand in for shared
+# code at any optimisation level), and the 32-bit Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh all
 jobs=$(nproc)
-for preset in native sanitize windows; do
+for preset in native sanitize debug windows; do
   echo "== $preset build"
   cmake --preset "$preset" > /dev/null
   cmake --build --preset "$preset" -j "$jobs"

@@ -119,13 +119,7 @@ std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& 
         {"--kernels",
          {"auto, sse2 or avx2",
           [&](const std::string& v) {
-              const std::map<std::string, KernelChoice> sets = {
-                  {"auto", KernelChoice::Auto}, {"sse2", KernelChoice::Sse2}, {"avx2", KernelChoice::Avx2}};
-              const auto set = sets.find(v);
-              if (set == sets.end())
-                  return false;
-              options.kernels = set->second;
-              return true;
+              return KernelChoiceNamed(v.c_str(), options.kernels);
           }}},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameClock.h"
 #include "KernelChoice.h"
 
 enum class HashMode { None, EveryFrame, FinalFrame };
@@ -16,7 +17,7 @@ struct RenderOptions {
     std::uint64_t counterStart = 0;
     std::uint64_t counterStep = 0;
     float timeStart = 0;
-    float timeStep = 3;
+    float timeStep = StepWithoutCounter;  // the front ends' clock without a counter
     std::string initFrame;
     HashMode hashes = HashMode::None;
     std::string png;

@@ -116,8 +116,8 @@ bool WritePoster(const PosterSettings& settings, std::FILE* out, std::string& er
         const double x = f.c2 * t + f.s2 * q3;
         const double u = f.c2 * q3 - f.s2 * t;
         const double perspective = zoom / (u + 1);
-        histogram.Splat(x * perspective + centreX, y * perspective + centreY, static_cast<float>(colour[1]),
-                        static_cast<float>(colour[0]));
+        histogram.Splat(x * perspective + centreX, y * perspective + centreY, static_cast<float>(colour[4 - RedIndexLag]),
+                        static_cast<float>(colour[4 - GreenIndexLag]));
         if (i % ProgressStep == 0)
             ShowProgress(settings.progress, "points", steps + i, 2 * steps);
     }

@@ -12,6 +12,7 @@ extern "C" {
 #include <vector>
 
 #include "FrameBuffer.h"
+#include "Stretch.h"
 
 namespace {
 
@@ -58,7 +59,6 @@ struct VideoWriter::State {
     std::vector<std::uint8_t> rgb;
     int scale = 1;
     std::int64_t next = 0;
-    bool headerWritten = false;
 
     ~State()
     {
@@ -171,7 +171,6 @@ bool VideoWriter::Open(std::FILE* out, VideoFormat format, int scale, std::strin
         error = Reason(status);
         return false;
     }
-    s.headerWritten = true;
     s.converter = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P, SWS_POINT,
                                  nullptr, nullptr, nullptr);
     s.rgb.resize(static_cast<std::size_t>(width) * height * 3);
@@ -187,15 +186,8 @@ bool VideoWriter::AddFrame(const std::uint32_t* pixels, std::string& error)
     State& s = *state_;
     const int width = FrameWidth * s.scale;
     // Enlarged by repeating pixels, as the PNG is.
-    for (int y = 0; y < FrameHeight * s.scale; ++y) {
-        std::uint8_t* row = s.rgb.data() + static_cast<std::size_t>(y) * width * 3;
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t word = pixels[(y / s.scale) * FrameWidth + x / s.scale];
-            row[3 * x + 0] = static_cast<std::uint8_t>(word >> 16);
-            row[3 * x + 1] = static_cast<std::uint8_t>(word >> 8);
-            row[3 * x + 2] = static_cast<std::uint8_t>(word);
-        }
-    }
+    for (int y = 0; y < FrameHeight * s.scale; ++y)
+        EnlargedRgbRow(pixels, s.scale, y, s.rgb.data() + static_cast<std::size_t>(y) * width * 3);
     if (av_frame_make_writable(s.frame) < 0) {
         error = "out of memory";
         return false;

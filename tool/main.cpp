@@ -10,6 +10,7 @@
 #include "Caption.h"
 #include "FrameBuffer.h"
 #include "KernelChoice.h"
+#include "KernelsVariable.h"
 #include "OutputFile.h"
 #include "Options.h"
 #include "Outputs.h"
@@ -119,7 +120,9 @@ int main(int argc, char** argv)
                 return Fail(ExitBadInput, std::string(one.option) + " " + one.name + " and " + other.option + " " +
                                               other.name + " are the same file");
 
-    if (!ChooseKernels(options->kernels))
+    if (!ApplyKernelsVariable(error))
+        return Fail(ExitBadInput, error);
+    if (options->kernels != KernelChoice::Auto && !ChooseKernels(options->kernels))
         return Fail(ExitBadInput, "--kernels: this processor or build has no such kernel set");
 
     frameBuffer = pixels;
@@ -133,7 +136,7 @@ int main(int argc, char** argv)
             return Fail(ExitOutputFailed, error);
 
     if (options->counterGiven)
-        counterSequence = {true, options->counterStart, options->counterStep};
+        UseCounterSequence(options->counterStart, options->counterStep);
     if (options->posterWidth != 0)
         return DrawPoster(*options, outputs[0].file);
     Output& videoOutput = outputs[2];

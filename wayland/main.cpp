@@ -12,6 +12,7 @@
 #include "Attractor.h"
 #include "FrameBuffer.h"
 #include "FrameClock.h"
+#include "KernelsVariable.h"
 #include "LayerClient.h"
 #include "RenderFrame.h"
 #include "Signals.h"
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
         std::fputs(WaylandUsage().c_str(), stdout);
         return 0;
     }
+    if (!ApplyKernelsVariable(error))
+        return Fail(ExitBadOption, error);
     InstallQuitSignalHandlers();
     LayerClient client;
     if (!client.Open({options->background, options->clientScaling}, error))
@@ -69,7 +72,7 @@ int main(int argc, char** argv)
 
     frameBuffer = pixels;
     if (options->counterGiven)
-        counterSequence = {true, options->counterStart, options->counterStep};
+        UseCounterSequence(options->counterStart, options->counterStep);
     const std::int64_t delay = static_cast<std::int64_t>(options->delayMicroseconds) * 1000;
     std::int64_t deadline = Now();
     FrameClock clock;

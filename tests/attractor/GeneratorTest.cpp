@@ -91,9 +91,16 @@ TEST_F(GeneratorTest, SinesNearTheOrbitsHaveTheLibrarysBits)
     ExpectLibrarySines(GeneratorSines, arguments);
 }
 
+// Puts the generator on its sines four at once or one by one, through the
+// instruction set that brings them; false where that is unavailable.
+bool ChooseFourSines(bool fourAtOnce)
+{
+    return ChooseKernels(fourAtOnce ? KernelChoice::Avx2 : KernelChoice::Sse2) && UsingFourSines() == fourAtOnce;
+}
+
 TEST_F(GeneratorTest, FourSinesHaveTheLibrarysBits)
 {
-    if (!FourSinesAvailable())
+    if (!ChooseFourSines(true))
         GTEST_SKIP() << "this processor or library has no FMA sine to match";
     constexpr double Infinity = std::numeric_limits<double>::infinity();
     std::vector<double> arguments = {0.0, -0.0, 5e-324, -1e-310, 1e300, -Infinity, Infinity,

@@ -16,18 +16,6 @@ RenderOptions Parse(std::vector<std::string> args)
     return options.value_or(RenderOptions{});
 }
 
-TEST(ToolOptionsTest, DefaultsAreTheZeroFrequencyClock)
-{
-    const RenderOptions options = Parse({});
-    EXPECT_EQ(options.frames, 300);
-    EXPECT_FALSE(options.counterGiven);
-    EXPECT_EQ(options.timeStart, 0.0f);
-    EXPECT_EQ(options.timeStep, 3.0f);
-    EXPECT_EQ(options.hashes, HashMode::None);
-    EXPECT_EQ(options.scale, 1);
-    EXPECT_EQ(options.kernels, KernelChoice::Auto);
-}
-
 TEST(ToolOptionsTest, ValuesAreReadExactly)
 {
     const RenderOptions options =

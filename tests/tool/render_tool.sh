@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # The render tool as a user runs it: bad command lines fail with exit code 2,
 # one message line and no file; unwritable outputs fail with 1; good runs
-# write complete files.
+# write complete files. The build says whether it has PNG and video files.
+#   render_tool.sh TOOL NOISE png|no-png video|no-video
 set -u
-tool=$1 noise=$2
+tool=$1 noise=$2 png=$3 video=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Almost every case writes a PNG; a build without libpng only says so.
+if [ "$png" = no-png ]; then
+  "$tool" --frames 1 --png "$work/p.png" 2> "$work/stderr"
+  [ $? -eq 1 ] && grep -q 'no PNG support' "$work/stderr" && [ ! -e "$work/p.png" ] ||
+    { echo "FAIL: a build without libpng: --png did not refuse: $(cat "$work/stderr")"; exit 1; }
+  echo "this build has no PNG support, which --png says: the other checks are skipped"
+  exit 77
+fi
 
 printf 'short' > "$work/short.raw"
 head -c 307201 /dev/zero > "$work/long.raw"
@@ -167,14 +177,36 @@ for trial in $(seq 10); do
 done
 [ "$(ls -A "$work/race" | wc -l)" -eq 3 ] || fail "races left $(ls -A "$work/race")"
 
-# --kernels avx2 is a clear error where the processor lacks AVX2 or FMA.
-"$tool" --frames 2 --kernels avx2 --final > /dev/null 2> "$work/stderr"
-status=$?
-if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then
-  [ "$status" -eq 0 ] || fail "--kernels avx2 on an AVX2 and FMA processor: exit $status: $(cat "$work/stderr")"
-else
-  [ "$status" -eq 2 ] && grep -q -- '--kernels' "$work/stderr" || fail "--kernels avx2 without AVX2 or FMA: exit $status"
-fi
+# The instruction set, by --kernels or SINECLOUD_KERNELS (the option wins):
+# avx2 is a clear error where the processor lacks AVX2 or FMA, and a name
+# that is no set is refused even where the option overrides it.
+# SINECLOUD_KERNELS | arguments | expected exit code
+avx2_code=2
+grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo && avx2_code=0
+while IFS='|' read -r variable args code; do
+  # shellcheck disable=SC2086
+  SINECLOUD_KERNELS=$variable "$tool" --frames 2 --final $args > "$work/stdout" 2> "$work/stderr"
+  got=$?
+  what="SINECLOUD_KERNELS='$variable' $args"
+  [ "$got" -eq "$code" ] || fail "$what: exit $got, expected $code: $(cat "$work/stderr")"
+  if [ "$code" -eq 0 ]; then
+    [ "$(wc -l < "$work/stdout")" -eq 1 ] || fail "$what: no final line"
+  else
+    [ "$(wc -l < "$work/stderr")" -eq 1 ] || fail "$what: expected one message line, got: $(cat "$work/stderr")"
+    grep -q -e '--kernels' -e 'SINECLOUD_KERNELS' "$work/stderr" || fail "$what: the message names neither"
+  fi
+done <<TABLE
+|--kernels avx2|$avx2_code
+avx2||$avx2_code
+sse2|--kernels avx2|$avx2_code
+avx2|--kernels sse2|0
+sse2||0
+auto||0
+||0
+bogus||2
+SSE2||2
+bogus|--kernels sse2|2
+TABLE
 
 # A poster: a PNG of the size asked for, 8 or 16 bits a channel, not black.
 for depth in 8 16; do
@@ -191,7 +223,13 @@ done
 # Videos: every frame at 30 a second, enlarged by --scale; the first decoded
 # frame close to the first frame's PNG (lossy codecs: an RMSE below 0.04,
 # where the next frames differ by more), nothing left on failure.
-if command -v ffprobe > /dev/null && "$tool" --help | grep -q -- --video; then
+if [ "$video" = no-video ]; then
+  "$tool" --frames 2 --video "$work/v.mp4" 2> "$work/stderr"
+  [ $? -eq 1 ] && grep -q 'no video support' "$work/stderr" && [ ! -e "$work/v.mp4" ] ||
+    fail "a build without FFmpeg: --video did not refuse: $(cat "$work/stderr")"
+elif ! command -v ffprobe > /dev/null; then
+  fail "ffprobe is missing, which the video checks need: run scripts/setup.sh"
+else
   "$tool" --frames 1 --counter 7:3 --init-frame "$noise" --scale 2 --png "$work/first.png"
   "$tool" --frames 12 --counter 7:3 --init-frame "$noise" --scale 2 --png "$work/last.png"
   for extension in mp4 webm; do
@@ -223,7 +261,7 @@ grep -q -- '--counter START\[:STEP\]' "$work/help" || fail "--help shows no usag
 [ "$(tail -n 1 "$work/all")" = "$(cat "$work/final")" ] || fail "--final differs from the last --hashes line"
 [ "$(wc -l < "$work/all")" -eq 12 ] || fail "--hashes printed $(wc -l < "$work/all") lines for 12 frames"
 [ "$(stat -c %s "$work/p.raw")" -eq 307200 ] || fail "raw frame is not 307200 bytes"
-if "$tool" --help | grep -q -- --png && [ -e "$work/p.png" ]; then
+if [ -e "$work/p.png" ]; then
   [ "$(head -c 8 "$work/p.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "PNG signature"
   if command -v pngcheck > /dev/null; then pngcheck -q "$work/p.png" || fail "pngcheck"; fi
   [ "$(od -An -tu1 -j16 -N8 "$work/p.png" | tr -s ' ')" = " 0 0 3 192 0 0 2 208" ] || fail "PNG is not 960 x 720"

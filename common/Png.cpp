@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FrameBuffer.h"
+#include "Stretch.h"
 
 namespace {
 
@@ -53,14 +54,6 @@ bool WritePng(std::FILE* out, const std::uint32_t* pixels, int scale, std::strin
 {
     return WritePngRows(
         out, FrameWidth * scale, FrameHeight * scale, 8,
-        [&](int y, unsigned char* row) {
-            const std::uint32_t* words = pixels + (y / scale) * FrameWidth;
-            for (int x = 0; x < FrameWidth * scale; ++x) {
-                const std::uint32_t word = words[x / scale];
-                row[3 * x + 0] = static_cast<unsigned char>(word >> 16);  // red
-                row[3 * x + 1] = static_cast<unsigned char>(word >> 8);   // green
-                row[3 * x + 2] = static_cast<unsigned char>(word);        // blue
-            }
-        },
+        [&](int y, unsigned char* row) { EnlargedRgbRow(pixels, scale, y, row); },
         error);
 }
