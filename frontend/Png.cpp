@@ -13,10 +13,14 @@ namespace {
 // The reason of a failed write, which a failing fwrite leaves in errno.
 std::string WriteFailure() { return errno != 0 ? std::strerror(errno) : "write failed"; }
 
-}  // namespace
+// The fast choice's zlib level and row filters, measured on posters.
+constexpr int FastLevel = 1;
+constexpr int FastFilters = PNG_FILTER_SUB;
 
-bool WritePngRows(std::FILE* out, int width, int height, int depth,
-                  const std::function<void(int y, unsigned char* row)>& fill, std::string& error)
+// The PNG, row(y, scratch) giving each row (in scratch or elsewhere);
+// fast trades size for time at large sizes.
+bool WriteRows(std::FILE* out, int width, int height, int depth, bool fast,
+               const std::function<const unsigned char*(int y, unsigned char* scratch)>& row, std::string& error)
 {
     // libpng would print its own messages; the caller prints one line itself.
     const auto silentError = [](png_structp failed, png_const_charp) { png_longjmp(failed, 1); };
@@ -28,7 +32,7 @@ bool WritePngRows(std::FILE* out, int width, int height, int depth,
         error = "out of memory";
         return false;
     }
-    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3 * (depth / 8));
+    std::vector<png_byte> scratch(static_cast<std::size_t>(width) * 3 * (depth / 8));
     errno = 0;
     if (setjmp(png_jmpbuf(png))) {
         // libpng's writer ends in a longjmp on a failed fwrite, errno intact.
@@ -39,20 +43,30 @@ bool WritePngRows(std::FILE* out, int width, int height, int depth,
     png_init_io(png, out);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        fill(y, row.data());
-        png_write_row(png, row.data());
+    if (fast) {
+        png_set_compression_level(png, FastLevel);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, FastFilters);
     }
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, row(y, scratch.data()));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
+}  // namespace
+
+bool WritePngImage(std::FILE* out, int width, int height, int depth, const std::function<const unsigned char*(int y)>& row,
+                   std::string& error)
+{
+    return WriteRows(out, width, height, depth, true, [&](int y, unsigned char*) { return row(y); }, error);
+}
+
 bool WritePng(std::FILE* out, const std::uint32_t* pixels, int scale, std::string& error)
 {
-    return WritePngRows(
-        out, FrameWidth * scale, FrameHeight * scale, 8,
+    return WriteRows(
+        out, FrameWidth * scale, FrameHeight * scale, 8, false,
         [&](int y, unsigned char* row) {
             const std::uint32_t* words = pixels + (y / scale) * FrameWidth;
             for (int x = 0; x < FrameWidth * scale; ++x) {
@@ -61,6 +75,7 @@ bool WritePng(std::FILE* out, const std::uint32_t* pixels, int scale, std::strin
                 row[3 * x + 1] = static_cast<unsigned char>(word >> 8);   // green
                 row[3 * x + 2] = static_cast<unsigned char>(word);        // blue
             }
+            return row;
         },
         error);
 }
