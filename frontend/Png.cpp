@@ -13,9 +13,11 @@ namespace {
 // The reason of a failed write, which a failing fwrite leaves in errno.
 std::string WriteFailure() { return errno != 0 ? std::strerror(errno) : "write failed"; }
 
-// The fast choice's zlib level and row filters, measured on posters.
+// The fast choice: zlib's fastest level, and no row filter, which on
+// posters (mostly black) gives both the fastest and the smallest files of
+// the filters tried (see docs/performance-posters.md).
 constexpr int FastLevel = 1;
-constexpr int FastFilters = PNG_FILTER_SUB;
+constexpr int FastFilters = PNG_FILTER_NONE;
 
 // The PNG, row(y, scratch) giving each row (in scratch or elsewhere);
 // fast trades size for time at large sizes.

@@ -38,6 +38,7 @@
 
 #include "Attractor.h"
 #include "Cores.h"
+#include "Memory.h"
 #include "Png.h"
 
 namespace {
@@ -78,12 +79,13 @@ struct RowShare {
 // Rows in bands, each added to by one thread at a time under its lock.
 struct Histogram {
     int width, height, bands;
-    std::unique_ptr<Sums[], decltype(&std::free)> sums{nullptr, &std::free};
+    LargeBlock block{nullptr, {}};
+    Sums* sums = nullptr;
     std::vector<std::mutex> locks;
 
     Histogram(int w, int h) : width(w), height(h), bands(std::min(h, 256)), locks(bands) {}
 
-    Sums* Row(int y) const { return sums.get() + static_cast<std::size_t>(y) * width; }
+    Sums* Row(int y) const { return sums + static_cast<std::size_t>(y) * width; }
     int BandOf(int y) const { return static_cast<int>(static_cast<std::int64_t>(y) * bands / height); }
 
     // Shares within one band, whose lock the caller holds.
@@ -289,11 +291,14 @@ bool DrawPoster(const PosterSettings& settings, std::FILE* out, std::string& err
     const long double scale = 1.0L / (high - low);
 
     // The histogram, zero from the system (its pages are cleared as the
-    // threads first touch them), or a message with what it needs.
+    // threads first touch them, on their cores), or a message with what it
+    // needs.
     const std::size_t pixels = static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height);
     Histogram histogram(settings.width, settings.height);
-    if (pixels <= SIZE_MAX / sizeof(Sums))
-        histogram.sums.reset(static_cast<Sums*>(std::calloc(pixels, sizeof(Sums))));
+    if (pixels <= SIZE_MAX / sizeof(Sums)) {
+        histogram.block = AllocateZeroed(pixels * sizeof(Sums));
+        histogram.sums = static_cast<Sums*>(histogram.block.get());
+    }
     if (histogram.sums == nullptr) {
         char text[160];
         std::snprintf(text, sizeof text, "out of memory: a %d x %d poster needs %.1f GB", settings.width,
