@@ -251,6 +251,14 @@ if command -v ffprobe > /dev/null && "$tool" --help | grep -q -- --video; then
     awk -v a="$first" -v b="$last" 'BEGIN { exit !(a < 0.04 && a < b) }' ||
       fail "$extension video: first frame off by $first (the last frame's picture by $last)"
   done
+  # On a terminal, the frames encoded so far, whatever their number, and
+  # the line cleared at the end.
+  if command -v script > /dev/null; then
+    TOOL=$tool VIDEO=$work/tty.webm script -qec '"$TOOL" --frames 3 --counter 7:3 --video "$VIDEO"' /dev/null \
+      > "$work/tty" 2>&1 < /dev/null || fail "video on a terminal: $(cat "$work/tty")"
+    grep -q 'frame 3 of 3' "$work/tty" && [ "$(tail -c 3 "$work/tty" | od -An -c | tr -d ' ')" = '033[K' ] ||
+      fail "video on a terminal, no progress: $(od -c "$work/tty" | head -5)"
+  fi
   "$tool" --frames 2 --video "$work/no/such/dir/v.mp4" 2> /dev/null
   [ $? -eq 1 ] || fail "unwritable --video: expected exit 1"
 fi
