@@ -210,21 +210,25 @@ if command -v convert > /dev/null; then
     "$tool" --poster 1x1 --iterations "$iterations" --counter 0x360A05C5:0 --depth 16 --png "$work/one.png" ||
       fail "1 x 1 poster of $iterations points"
     got=$(pixel "$work/one.png")
-    awk -v a="$reference" -v b="$got" 'BEGIN { split(a, x); split(b, y)
+    [ -n "$got" ] && [ -n "$reference" ] && awk -v a="$reference" -v b="$got" 'BEGIN { split(a, x); split(b, y)
       for (k = 1; k <= 3; ++k) if (x[k] - y[k] > 328 || y[k] - x[k] > 328) exit 1 }' ||
       fail "1 x 1 poster of $iterations points: ($got), at 10^6 points ($reference)"
   done
 fi
 
-# The same poster, byte for byte, from one core and from all of them.
+# The same poster, byte for byte, from one core and from all of them, and
+# whole (its rows are compressed in bands, several at this size).
 if command -v taskset > /dev/null; then
   first_cpu=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')
   for depth in 8 16; do
-    poster="--poster 320x240 --iterations 3000000 --counter 0x12345678:1000003 --depth $depth"
+    poster="--poster 1024x768 --iterations 3000000 --counter 0x12345678:1000003 --depth $depth"
     # shellcheck disable=SC2086
     taskset -c "$first_cpu" "$tool" $poster --png "$work/alone.png" && "$tool" $poster --png "$work/all.png" ||
       fail "poster on one core and on all"
     cmp -s "$work/alone.png" "$work/all.png" || fail "the poster at depth $depth differs between one core and all"
+    if command -v convert > /dev/null; then
+      convert "$work/all.png" -format '%[fx:maxima]' info: > /dev/null 2>&1 || fail "the poster at depth $depth does not decode"
+    fi
   done
 else
   echo "skipped: the poster on one core (no taskset)"
