@@ -8,6 +8,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -158,7 +159,9 @@ bool VideoWriter::Open(std::FILE* out, VideoFormat format, int scale, std::strin
         int tileColumns = 0;
         while ((256 << (tileColumns + 1)) <= width && tileColumns < 6)
             ++tileColumns;
-        s.encoder->thread_count = UsableCores();
+        // libvpx refuses more than 64 threads, and a frame's tiles and rows
+        // keep far fewer busy.
+        s.encoder->thread_count = std::min(UsableCores(), 16);
         av_opt_set_int(s.encoder->priv_data, "tile-columns", tileColumns, 0);
         av_opt_set_int(s.encoder->priv_data, "row-mt", 1, 0);
     }
