@@ -204,9 +204,12 @@ public:
     void Add(std::int64_t steps)
     {
         const std::int64_t done = done_.fetch_add(steps, std::memory_order_relaxed) + steps;
-        if (shown_ && printing_.try_lock()) {
-            std::fprintf(stderr, "\rposter: %s %3d%%", done * 2 < total_ ? "bounds" : "points",
-                         static_cast<int>(100 * done / total_));
+        const auto percent = static_cast<int>(100 * done / total_);
+        if (shown_ && percent > shownPercent_.load(std::memory_order_relaxed) && printing_.try_lock()) {
+            if (percent > shownPercent_) {
+                shownPercent_ = percent;
+                std::fprintf(stderr, "\rposter: %s %3d%%", done * 2 < total_ ? "bounds" : "points", percent);
+            }
             printing_.unlock();
         }
     }
@@ -220,6 +223,7 @@ private:
     bool shown_;
     std::int64_t total_;
     std::atomic<std::int64_t> done_{0};
+    std::atomic<int> shownPercent_{-1};
     std::mutex printing_;
 };
 

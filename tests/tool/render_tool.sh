@@ -216,6 +216,14 @@ if command -v convert > /dev/null; then
   done
 fi
 
+# On a terminal, how far the poster is, the line cleared at the end.
+if command -v script > /dev/null; then
+  TOOL=$tool PNG=$work/tty.png script -qec '"$TOOL" --poster 64x48 --iterations 3000000 --counter 5 --png "$PNG"' \
+    /dev/null > "$work/tty" 2>&1 < /dev/null || fail "poster on a terminal: $(cat "$work/tty")"
+  grep -q 'poster: points' "$work/tty" && [ "$(tail -c 3 "$work/tty" | od -An -c | tr -d ' ')" = '033[K' ] ||
+    fail "poster on a terminal, no progress: $(od -c "$work/tty" | head -5)"
+fi
+
 # The same poster, byte for byte, from one core and from all of them, and
 # whole (its rows are compressed in bands, several at this size).
 if command -v taskset > /dev/null; then
