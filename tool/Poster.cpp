@@ -14,8 +14,9 @@
 // orbit, an orbit would only retrace the one before it; one unit in the
 // last place (about 1e-19) keeps its start on the attractor the orbit
 // traces, far closer than any other attractor's basin, and the orbit's
-// chaos parts it from the orbit it left within a few hundred steps, which
-// it draws no points from. The number of orbits and their starts come
+// chaos parts it from the orbit it left within a few hundred steps (a few
+// thousand at the slowest separation the generator accepts), which it
+// draws no points from. The number of orbits and their starts come
 // from the iterations alone, and the sums are integers, whose order does
 // not matter: the same options give the same picture on any number of
 // cores.
@@ -56,12 +57,13 @@ constexpr std::int64_t LeastOrbitSteps = 1 << 16;
 constexpr int OrbitSpacing = 8192;
 constexpr int Block = 256;  // steps taken at a time
 
-// A pixel's sums, side by side so that a pixel is one cache line and not
-// three: the weights (1/1024 of a pixel each way, so 2^20 a
-// point), and the weights times the two colour indices (at most 256).
-// Integers, so that no sum stops growing: a pixel's weight sum is at most
-// 2^20 a point, its colour sums 256 times that, all within 64 bits for
-// every orbit length the tool takes.
+// A pixel's sums, side by side, so that a point's two neighbouring pixels
+// in a row lie in one or two cache lines, where planes apart took three:
+// the weights (1/1024 of a pixel each way, so 2^20 a point), and the
+// weights times the two colour indices (at most 256). Integers, so that no
+// sum stops growing: a pixel's weight sum is at most 2^20 a point, its
+// colour sums 256 times that, all within 64 bits for every orbit length
+// the tool takes.
 constexpr int FractionBits = 10;
 constexpr std::int64_t Fraction = 1 << FractionBits;
 struct Sums {
