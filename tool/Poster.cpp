@@ -9,14 +9,15 @@
 // its points come from several orbits at once, each on a core. All are
 // the accepted orbit's own continuation: the first starts at the orbit's
 // current point, and each other at a point the orbit itself reaches
-// later, spaced apart (checkpoints of one sequential run), nudged by one
-// unit in the last place of its newest coordinate. Started exactly on the
-// orbit, an orbit would only retrace the one before it; one unit in the
-// last place (about 1e-19) keeps its start on the attractor the orbit
-// traces, far closer than any other attractor's basin, and the orbit's
-// chaos parts it from the orbit it left within a few hundred steps (a few
-// thousand at the slowest separation the generator accepts), which it
-// draws no points from. The number of orbits and their starts come
+// later, spaced apart (checkpoints of one sequential run), its newest
+// coordinate nudged by 2^-40. Started exactly on the orbit, an orbit would
+// only retrace the one before it, and so would one nudged by less than the
+// rounding of the sines' arguments to double, which can drop the nudge.
+// 2^-40 (about 1e-12) keeps its start on the attractor the orbit traces,
+// far closer than any other attractor's basin, and the orbit's chaos parts
+// it from the orbit it left within a few hundred steps (a few thousand at
+// the slowest separation the generator accepts), which it draws no points
+// from. The number of orbits and their starts come
 // from the iterations alone, and the sums are integers, whose order does
 // not matter: the same options give the same picture on any number of
 // cores.
@@ -53,8 +54,9 @@ constexpr std::int64_t LeastOrbitSteps = 1 << 16;
 // Steps between the checkpoints the later orbits start from, and the
 // steps each of them takes before it draws: enough for the slowest
 // separation the generator accepts (a factor of 1.01 a step on average)
-// to part orbits one unit in the last place apart.
+// to part orbits a nudge apart.
 constexpr int OrbitSpacing = 8192;
+constexpr long double Nudge = 0x1p-40L;
 constexpr int Block = 256;  // steps taken at a time
 
 // A pixel's sums, side by side, so that a point's two neighbouring pixels
@@ -191,7 +193,7 @@ Orbits PlanOrbits(std::int64_t steps)
         const int lane = k % 2;
         pair.x0[lane] = walker.x0[0];
         pair.x1[lane] = walker.x1[0];
-        pair.x2[lane] = k == 0 ? walker.x2[0] : std::nextafter(walker.x2[0], HUGE_VALL);
+        pair.x2[lane] = k == 0 ? walker.x2[0] : walker.x2[0] + Nudge;
         const std::int64_t drawn = k < count ? steps / count + (k < steps % count ? 1 : 0) : 0;
         orbits.stretches.push_back({k == 0 ? 0 : OrbitSpacing, drawn});
         StepOrbitPair(walker, newest, OrbitSpacing);
