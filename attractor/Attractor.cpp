@@ -137,6 +137,51 @@ long double MainOrbitStep(long double x0, long double x1, long double x2)
     return MainStep<PlatformSine>(attractor, x0, x1, x2);
 }
 
+OrbitPair CurrentOrbitPair()
+{
+    const AttractorState& a = attractor;
+    OrbitPair pair{{a.p[0], a.p[1], a.p[2], a.p[3]}, {a.x0, a.x0}, {a.x1, a.x1}, {a.x2, a.x2},
+                   SinesThisFrame() == FrameSines::FourAtOnce};
+    return pair;
+}
+
+namespace {
+
+template <class FourSines>
+void StepOrbitPairWith(OrbitPair& pair, long double* newest, int count)
+{
+    AttractorState a{};
+    for (int k = 0; k < 4; ++k)
+        a.p[k] = pair.p[k];
+    for (int i = 0; i < count; ++i) {
+        const double argument[4] = {FirstArgument(a, pair.x2[0]), SecondArgument(a, pair.x1[0]),
+                                    FirstArgument(a, pair.x2[1]), SecondArgument(a, pair.x1[1])};
+        double sine[4];
+        FourSines::Sines(argument, sine);
+        for (int j = 0; j < 2; ++j) {
+            const long double n = NewestCoordinate(sine[2 * j], sine[2 * j + 1], pair.x0[j]);
+            pair.x0[j] = pair.x1[j];
+            pair.x1[j] = pair.x2[j];
+            pair.x2[j] = n;
+            newest[2 * i + j] = n;
+        }
+    }
+}
+
+struct FourAtOnce {
+    static void Sines(const double* in, double* out) { FourSinesFma(in, out); }
+};
+
+}  // namespace
+
+void StepOrbitPair(OrbitPair& pair, long double* newest, int count)
+{
+    if (pair.fourAtOnce)
+        StepOrbitPairWith<FourAtOnce>(pair, newest, count);
+    else
+        StepOrbitPairWith<OneByOne<PlatformSine>>(pair, newest, count);
+}
+
 // The sine inline where the platform's can be (see PlatformSine.h), and
 // the colour index without it where it is certain.
 void AdvanceAttractor()

@@ -69,3 +69,18 @@ long double MainOrbitStep(long double x0, long double x1, long double x2);
 // Returns the colour index of a sample w, as the generator computes it one
 // by one.
 std::int32_t ColourIndex(float w);
+
+// Two orbits of one attractor's parameters, stepped together so that their
+// four sines are taken at once: a copy that other threads may step apart
+// from the generator's state, which StepOrbitPair never reads.
+struct OrbitPair {
+    long double p[4];
+    long double x0[2], x1[2], x2[2];
+    bool fourAtOnce;  // the generator's way to its sines when the pair was made
+};
+// Both orbits at the current parameters' main orbit's current point.
+OrbitPair CurrentOrbitPair();
+// count steps of both orbits in the generator's arithmetic, the same
+// coordinates MainOrbitStep gives; newest[2 k + j] is orbit j's newest
+// coordinate after step k.
+void StepOrbitPair(OrbitPair& pair, long double* newest, int count);

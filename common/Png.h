@@ -11,7 +11,9 @@
 // error to the system's reason.
 bool WritePng(std::FILE* out, const std::uint32_t* pixels, int scale, std::string& error);
 
-// An RGB PNG of any size, 8 or 16 bits a channel, its rows from fill: each
-// row is width * 3 samples, big-endian pairs of bytes at 16 bits.
-bool WritePngRows(std::FILE* out, int width, int height, int depth,
-                  const std::function<void(int y, unsigned char* row)>& fill, std::string& error);
+// An RGB PNG of any size, 8 or 16 bits a channel, its rows already in
+// memory: row(y) is width * 3 samples, big-endian pairs of bytes at 16
+// bits. Compressed for speed rather than size: it is for pictures of up
+// to hundreds of megabytes.
+bool WritePngImage(std::FILE* out, int width, int height, int depth, const std::function<const unsigned char*(int y)>& row,
+                   std::string& error);

@@ -7,7 +7,7 @@ bool WritePng(std::FILE*, const std::uint32_t*, int, std::string& error)
     return false;
 }
 
-bool WritePngRows(std::FILE*, int, int, int, const std::function<void(int, unsigned char*)>&, std::string& error)
+bool WritePngImage(std::FILE*, int, int, int, const std::function<const unsigned char*(int)>&, std::string& error)
 {
     error = "this build has no PNG support";
     return false;

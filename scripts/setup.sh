@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and nothing
 # that is already there. Safe to run again; uses sudo when not root.
-#   setup.sh [core|all]   core: the native build; all: also what the tests
-#                         need, the Windows cross build with Wine (default)
+#   setup.sh [core|all|bench]   core: the native build; all: also what the
+#                         tests need, the Windows cross build with Wine
+#                         (default); bench: the native build and the peer
+#                         programs the benchmarks measure against
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
@@ -18,6 +20,8 @@ core=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev libx11-
 tests=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 wine64 dpkg-dev bzip2
        xvfb xserver-xephyr libxinerama1:i386 xdotool x11-utils imagemagick xscreensaver lintian man-db ffmpeg
        file debootstrap nsis zip sway grim wtype swayidle weston)
+# The benchmarks' peers: flam3-render for bench/poster_bench.sh.
+bench=(flam3-utils)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -127,4 +131,5 @@ if [ "$what" = all ]; then
   fetch_scrnsave_source
   fetch_benchmark_source
 fi
+if [ "$what" = bench ]; then install_missing "${bench[@]}"; fi
 echo "setup: ready ($what)"

@@ -3,6 +3,7 @@
 #include "Options.h"
 
 #include "Numbers.h"
+#include "Poster.h"
 #include "Video.h"
 
 #include <cctype>
@@ -110,7 +111,7 @@ std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& 
          {"a whole number from 1000 to 10000000000",
           [&](const std::string& v) {
               std::uint64_t n = 0;
-              if (!ParseUnsigned64(v, n) || n < 1000 || n > 10000000000ull)
+              if (!ParseUnsigned64(v, n) || n < 1000 || n > static_cast<std::uint64_t>(MostPosterIterations))
                   return false;
               options.iterations = static_cast<std::int64_t>(n);
               return true;

@@ -8,9 +8,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "Cores.h"
 #include "FrameBuffer.h"
 #include "Stretch.h"
 
@@ -151,6 +153,17 @@ bool VideoWriter::Open(std::FILE* out, VideoFormat format, int scale, std::strin
         av_opt_set_int(s.encoder->priv_data, "b", 0, 0);
         av_opt_set(s.encoder->priv_data, "deadline", "good", 0);
         av_opt_set_int(s.encoder->priv_data, "cpu-used", 4, 0);
+        // On every core: VP9 splits a frame into tile columns (each at least
+        // 256 pixels wide, given as a power of two), and rows of blocks
+        // within them go to threads of their own.
+        int tileColumns = 0;
+        while ((256 << (tileColumns + 1)) <= width && tileColumns < 6)
+            ++tileColumns;
+        // libvpx refuses more than 64 threads, and a frame's tiles and rows
+        // keep far fewer busy.
+        s.encoder->thread_count = std::min(UsableCores(), 16);
+        av_opt_set_int(s.encoder->priv_data, "tile-columns", tileColumns, 0);
+        av_opt_set_int(s.encoder->priv_data, "row-mt", 1, 0);
     }
     int status = avcodec_open2(s.encoder, codec, nullptr);
     if (status < 0 || (status = avcodec_parameters_from_context(s.stream->codecpar, s.encoder)) < 0) {

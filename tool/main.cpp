@@ -147,7 +147,9 @@ int main(int argc, char** argv)
         if (!video.Open(videoOutput.file.Stream(), format, options->scale, error))
             return Fail(ExitOutputFailed, videoOutput.name + ": " + error);
     }
-    const bool progress = StderrIsTerminal() && options->frames >= 100;
+    // Every video frame is encoded, which takes long enough at any count.
+    const bool encoding = !videoOutput.name.empty();
+    const bool progress = StderrIsTerminal() && (options->frames >= 100 || encoding);
     timeValue = options->timeStart;
     for (int frame = 1; frame <= options->frames; ++frame) {
         timeValue = timeValue + options->timeStep;
@@ -157,13 +159,15 @@ int main(int argc, char** argv)
         if (options->hashes == HashMode::EveryFrame ||
             (options->hashes == HashMode::FinalFrame && frame == options->frames))
             PrintHashLine(frame);
-        if (progress && frame % 25 == 0)
+        if (progress && (frame % 25 == 0 || encoding))
             std::fprintf(stderr, "\rframe %d of %d", frame, options->frames);
     }
+    if (progress && encoding)
+        std::fputs(", finishing the video", stderr);
+    const bool finished = !encoding || video.Finish(error);
     if (progress)
         std::fputs("\r\033[K", stderr);
-
-    if (!videoOutput.name.empty() && !video.Finish(error))
+    if (!finished)
         return Fail(ExitOutputFailed, videoOutput.name + ": " + error);
     // Every file is whole before any replaces its target.
     for (Output& output : outputs) {

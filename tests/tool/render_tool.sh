@@ -82,10 +82,19 @@ grep -q 'no/such/dir' "$work/stderr" || fail "unwritable --png: message does not
 long=$(printf 'x%.0s' $(seq 250))
 png() { [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]; }
 raw() { [ "$(stat -c %s "$1")" -eq 307200 ]; }
+# A poster larger than the address space allowed (a sanitizer's runtime
+# alone takes more, so there the case cannot run).
+limit_memory() { ulimit -v 2000000; }
+memory_limited=yes
+(limit_memory && "$tool" --help > /dev/null 2>&1) || memory_limited=no
 case_number=0
 while IFS='|' read -r setup args code check; do
   [ -z "$args" ] && continue
   case_number=$((case_number + 1))
+  if [ "$setup" = limit_memory ] && [ "$memory_limited" = no ]; then
+    echo "skipped: '$args' (the tool cannot start in 2 GB of address space)"
+    continue
+  fi
   dir=$work/case$case_number
   mkdir "$dir"
   (
@@ -121,6 +130,7 @@ mkdir somedir|--frames 2 --png somedir|1|[ -d somedir ] && grep -qx 'sinecloud-r
 |--frames $'1\e[31m'|2|grep -qF '\x1b[31m' stderr
 |--help > /dev/full|1|grep -q 'standard output: No space left on device' stderr
 |--frames 2 --hashes > /dev/full|1|grep -q 'standard output' stderr
+limit_memory|--poster 16384x16384 --counter 1:1 --png p.png --iterations 1000|1|[ ! -e p.png ] && grep -qx 'sinecloud-render: p.png: out of memory: a 16384 x 16384 poster needs [0-9.]* GB' stderr
 TABLE
 
 # As root, a device node that is not /dev/null is written, never replaced.
@@ -220,6 +230,50 @@ for depth in 8 16; do
   fi
 done
 
+# Posters of many points: a pixel's colour is the mean of its points'
+# colours, which more points only refine, so a 1 x 1 poster stays within
+# half a percent of its colour at 10^6 points (sums that saturate drift,
+# then turn yellow).
+pixel() { convert "$1" -depth 16 txt:- | sed -n 's/^0,0: (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p'; }
+if command -v convert > /dev/null; then
+  "$tool" --poster 1x1 --iterations 1000000 --counter 0x360A05C5:0 --depth 16 --png "$work/one.png"
+  reference=$(pixel "$work/one.png")
+  for iterations in 10000000 100000000; do
+    "$tool" --poster 1x1 --iterations "$iterations" --counter 0x360A05C5:0 --depth 16 --png "$work/one.png" ||
+      fail "1 x 1 poster of $iterations points"
+    got=$(pixel "$work/one.png")
+    [ -n "$got" ] && [ -n "$reference" ] && awk -v a="$reference" -v b="$got" 'BEGIN { split(a, x); split(b, y)
+      for (k = 1; k <= 3; ++k) if (x[k] - y[k] > 328 || y[k] - x[k] > 328) exit 1 }' ||
+      fail "1 x 1 poster of $iterations points: ($got), at 10^6 points ($reference)"
+  done
+fi
+
+# On a terminal, how far the poster is, the line cleared at the end.
+if command -v script > /dev/null; then
+  TOOL=$tool PNG=$work/tty.png script -qec '"$TOOL" --poster 64x48 --iterations 3000000 --counter 5 --png "$PNG"' \
+    /dev/null > "$work/tty" 2>&1 < /dev/null || fail "poster on a terminal: $(cat "$work/tty")"
+  grep -q 'poster: points' "$work/tty" && [ "$(tail -c 3 "$work/tty" | od -An -c | tr -d ' ')" = '033[K' ] ||
+    fail "poster on a terminal, no progress: $(od -c "$work/tty" | head -5)"
+fi
+
+# The same poster, byte for byte, from one core and from all of them, and
+# whole (its rows are compressed in bands, several at this size).
+if command -v taskset > /dev/null; then
+  first_cpu=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')
+  for depth in 8 16; do
+    poster="--poster 1024x768 --iterations 3000000 --counter 0x12345678:1000003 --depth $depth"
+    # shellcheck disable=SC2086
+    taskset -c "$first_cpu" "$tool" $poster --png "$work/alone.png" && "$tool" $poster --png "$work/all.png" ||
+      fail "poster on one core and on all"
+    cmp -s "$work/alone.png" "$work/all.png" || fail "the poster at depth $depth differs between one core and all"
+    if command -v convert > /dev/null; then
+      convert "$work/all.png" -format '%[fx:maxima]' info: > /dev/null 2>&1 || fail "the poster at depth $depth does not decode"
+    fi
+  done
+else
+  echo "skipped: the poster on one core (no taskset)"
+fi
+
 # Videos: every frame at 30 a second, enlarged by --scale; the first decoded
 # frame close to the first frame's PNG (lossy codecs: an RMSE below 0.04,
 # where the next frames differ by more), nothing left on failure.
@@ -247,6 +301,14 @@ else
     awk -v a="$first" -v b="$last" 'BEGIN { exit !(a < 0.04 && a < b) }' ||
       fail "$extension video: first frame off by $first (the last frame's picture by $last)"
   done
+  # On a terminal, the frames encoded so far, whatever their number, and
+  # the line cleared at the end.
+  if command -v script > /dev/null; then
+    TOOL=$tool VIDEO=$work/tty.webm script -qec '"$TOOL" --frames 3 --counter 7:3 --video "$VIDEO"' /dev/null \
+      > "$work/tty" 2>&1 < /dev/null || fail "video on a terminal: $(cat "$work/tty")"
+    grep -q 'frame 3 of 3' "$work/tty" && [ "$(tail -c 3 "$work/tty" | od -An -c | tr -d ' ')" = '033[K' ] ||
+      fail "video on a terminal, no progress: $(od -c "$work/tty" | head -5)"
+  fi
   "$tool" --frames 2 --video "$work/no/such/dir/v.mp4" 2> /dev/null
   [ $? -eq 1 ] || fail "unwritable --video: expected exit 1"
 fi
