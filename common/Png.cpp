@@ -20,7 +20,7 @@ std::string WriteFailure() { return errno != 0 ? std::strerror(errno) : "write f
 
 // The large pictures' choice: zlib's fastest level, and no row filter,
 // which on posters (mostly black) gives both the fastest and the smallest
-// files of the filters tried (see docs/performance-posters.md), in bands
+// files of the filters tried (see docs/performance.md), in bands
 // of about this many bytes.
 constexpr int FastLevel = 1;
 constexpr std::size_t BandBytes = 1 << 20;
