@@ -8,6 +8,8 @@
 
 #include "FrameBuffer.h"
 
+const bool PngSupported = true;
+
 namespace {
 
 // The reason of a failed write, which a failing fwrite leaves in errno.

@@ -13,6 +13,8 @@ extern "C" {
 
 #include "FrameBuffer.h"
 
+const bool VideoSupported = true;
+
 namespace {
 
 constexpr int FramesPerSecond = 30;

@@ -32,7 +32,7 @@ TEST(ToolOptionsTest, ValuesAreReadExactly)
 {
     const RenderOptions options =
         Parse({"--counter", "0xFFFFFFFFFFFFFFFF:18446744073709551615", "--time-start=-2.5e3", "--time-step",
-               "1.1666666", "--frames", "7", "--final", "--scale", "8"});
+               "1.1666666", "--frames", "7", "--final", "--scale", "8", "--png", "p.png"});
     EXPECT_EQ(options.counterStart, 0xFFFFFFFFFFFFFFFFull);
     EXPECT_EQ(options.counterStep, 0xFFFFFFFFFFFFFFFFull);
     EXPECT_EQ(options.timeStart, -2500.0f);
@@ -65,7 +65,8 @@ TEST(ToolOptionsTest, TimesThatRoundToAFiniteFloatAreAccepted)
     for (const auto& c : cases) {
         const float value = Parse({"--time-start", c.text}).timeStart;
         EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(c.value)) << c.text;
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(Parse({"--time-step", c.text}).timeStep),
+        // One frame, so that even the largest step leaves the clock finite.
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(Parse({"--time-step", c.text, "--frames", "1"}).timeStep),
                   std::bit_cast<std::uint32_t>(c.value))
             << c.text;
     }
