@@ -12,6 +12,10 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#endif
+
 #include "FrameBuffer.h"
 
 const bool VideoSupported = true;
@@ -32,9 +36,12 @@ std::string Reason(int code)
 int SystemFailure() { return AVERROR(errno != 0 ? errno : EIO); }
 
 #if defined(_WIN32)
+bool Appends(std::FILE*) { return false; }
 int SeekFile(std::FILE* file, std::int64_t offset, int whence) { return _fseeki64(file, offset, whence); }
 std::int64_t TellFile(std::FILE* file) { return _ftelli64(file); }
 #else
+// Every write to a file opened to append goes to its end, wherever it seeks.
+bool Appends(std::FILE* file) { return (fcntl(fileno(file), F_GETFL) & O_APPEND) != 0; }
 int SeekFile(std::FILE* file, std::int64_t offset, int whence) { return fseeko(file, offset, whence); }
 std::int64_t TellFile(std::FILE* file) { return ftello(file); }
 #endif
@@ -139,11 +146,11 @@ bool VideoWriter::Open(std::FILE* out, VideoFormat format, int scale, std::strin
     av_log_set_level(AV_LOG_QUIET);
     const int width = FrameWidth * scale, height = FrameHeight * scale;
     const char* muxer = format == VideoFormat::Mp4 ? "mp4" : format == VideoFormat::WebM ? "webm" : "webp";
-    // A pipe, FIFO or terminal takes the bytes once, in order: no index
+    // A pipe, FIFO, terminal or appended file takes the bytes once, in order: no index
     // written afterwards, and MP4 as fragments that play as they come.
     s.sink.file = out;
     errno = 0;
-    const bool seekable = SeekFile(out, 0, SEEK_CUR) == 0 && (s.sink.start = TellFile(out)) >= 0;
+    const bool seekable = !Appends(out) && SeekFile(out, 0, SEEK_CUR) == 0 && (s.sink.start = TellFile(out)) >= 0;
     const char* codecName = format == VideoFormat::Mp4    ? "libx264"
                             : format == VideoFormat::WebM ? "libvpx-vp9"
                                                           : "libwebp_anim";
