@@ -80,10 +80,6 @@ sigset_t EndingSignalSet()
     return set;
 }
 
-// What each signal did before, to be done once the files are gone: the
-// default, or the handler of whatever ran first (a sanitizer's).
-struct sigaction previousActions[NSIG];
-
 // Holds the ending signals back while a temporary name is created or given
 // up, so that the handler never misses a file nor removes a renamed one.
 class SignalBlock {
@@ -110,11 +106,7 @@ void OnEndingSignal(int signal)
     for (Pending& file : pending)
         if (file.used)
             RemoveFile(file.path);
-#if defined(_WIN32)
     std::signal(signal, SIG_DFL);
-#else
-    sigaction(signal, &previousActions[signal], nullptr);
-#endif
     std::raise(signal);
 }
 
@@ -292,14 +284,15 @@ void InstallOutputSignalHandlers()
     action.sa_handler = OnEndingSignal;
     action.sa_mask = EndingSignalSet();
     ForEachEndingSignal([&](int signal) {
-        struct sigaction& previous = previousActions[signal];
-        sigaction(signal, &action, &previous);
-        // An ignored signal still ends the run once the handler is in
-        // place, so it ends it as the default would.
-        if (previous.sa_handler == SIG_IGN || previous.sa_handler == OnEndingSignal) {
-            previous = {};
-            previous.sa_handler = SIG_DFL;
-        }
+        // A signal that something else already handles (a sanitizer's
+        // faults) is left to it.
+        struct sigaction previous {};
+        sigaction(signal, nullptr, &previous);
+        const bool own = (previous.sa_flags & SA_SIGINFO) == 0 &&
+                         (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN ||
+                          previous.sa_handler == OnEndingSignal);
+        if (own)
+            sigaction(signal, &action, nullptr);
     });
 #endif
 }
