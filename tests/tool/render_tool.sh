@@ -118,6 +118,7 @@ mkdir somedir|--frames 2 --png somedir|1|[ -d somedir ] && grep -qx 'sinecloud-r
 |--frames 2 --hashes > /dev/full|1|grep -q 'standard output' stderr
 echo keep > a.raw|--frames 200 --counter 1:1 --hashes --raw a.raw >&-|1|[ "$(cat a.raw)" = keep ] && grep -q 'standard output: Bad file descriptor' stderr
 |--frames 2 --png - >&-|1|grep -q 'Bad file descriptor' stderr
+|--frames 2 --raw /dev/stdout >&-|1|grep -q '/dev/stdout: Bad file descriptor' stderr
 echo keep > x.png|--frames 3 --counter 1:1 --hashes --png x.png > /dev/full|1|[ "$(cat x.png)" = keep ]
 echo keep > x.png|--frames 3 --counter 1:1 --final --png x.png --raw y.raw > /dev/full|1|[ "$(cat x.png)" = keep ] && [ ! -e y.raw ]
 |--frames 2 --png nothere/../x.png|1|[ ! -e x.png ] && grep -qx 'sinecloud-render: nothere/../x.png: No such file or directory' stderr
@@ -160,10 +161,12 @@ if [ "$(id -u)" -eq 0 ]; then
   [ "$(stat -c %u:%g:%a "$work/owners/theirs.raw")" = 65534:65534:640 ] && raw "$work/owners/theirs.raw" ||
     fail "replacing as root: $(stat -c %u:%g:%a "$work/owners/theirs.raw"), expected 65534:65534:640"
   # The same as a user who may not write them, though the folder is open.
+  chmod 711 "$work"
   as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
   chown 65534:65534 "$work/owners/mine.raw"
   echo keep > "$work/owners/root.raw"
   if $as_user "$tool" --help > /dev/null 2>&1; then
+    $as_user "$tool" --frames 2 --raw "$work/owners/theirs.raw" || fail "the user's own file in the open folder"
     for target in mine.raw root.raw; do
       $as_user "$tool" --frames 2 --raw "$work/owners/$target" 2> "$work/stderr"
       [ $? -eq 1 ] && grep -q "$target: Permission denied" "$work/stderr" && [ "$(cat "$work/owners/$target")" = keep ] ||
