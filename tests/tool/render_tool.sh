@@ -221,6 +221,10 @@ for signal in INT TERM HUP QUIT USR1 ALRM; do
   pid=$!
   for _ in $(seq 100); do ls -a "$work/signals" | grep -q '^\.sinecloud-' && break; sleep 0.02; done
   kill -"$signal" "$pid"
+  # A run that outlives the signal (a shell starts background jobs with
+  # SIGINT and SIGQUIT ignored) fails here rather than hanging.
+  for _ in $(seq 200); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
+  kill -0 "$pid" 2> /dev/null && { fail "SIG$signal: the run went on"; kill -KILL "$pid"; }
   wait "$pid"
   status=$?
   [ "$status" -gt 128 ] || fail "SIG$signal: exit $status, expected death by the signal"
