@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -37,6 +38,12 @@ Pending pending[MaxPending];
 
 #if defined(_WIN32)
 constexpr int EndingSignals[] = {SIGINT, SIGTERM};
+template <class Each>
+void ForEachEndingSignal(Each each)
+{
+    for (const int signal : EndingSignals)
+        each(signal);
+}
 // No signal masks here; the window for a missed file is one system call.
 struct SignalBlock {
     SignalBlock() {}
@@ -44,7 +51,34 @@ struct SignalBlock {
 int SyncFile(int fd) { return _commit(fd); }
 int RemoveFile(const char* path) { return _unlink(path); }
 #else
-constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Every signal whose default action ends the process, but the two that
+// cannot be caught.
+constexpr int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
+                                 SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ,
+                                 SIGVTALRM, SIGPROF, SIGIO, SIGSYS,
+#if defined(SIGSTKFLT)
+                                 SIGSTKFLT,
+#endif
+#if defined(SIGPWR)
+                                 SIGPWR,
+#endif
+};
+template <class Each>
+void ForEachEndingSignal(Each each)
+{
+    for (const int signal : EndingSignals)
+        each(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        each(signal);
+}
+
+sigset_t EndingSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    ForEachEndingSignal([&](int signal) { sigaddset(&set, signal); });
+    return set;
+}
 
 // Holds the ending signals back while a temporary name is created or given
 // up, so that the handler never misses a file nor removes a renamed one.
@@ -52,10 +86,7 @@ class SignalBlock {
 public:
     SignalBlock()
     {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int signal : EndingSignals)
-            sigaddset(&set, signal);
+        const sigset_t set = EndingSignalSet();
         sigprocmask(SIG_BLOCK, &set, &previous_);
     }
     ~SignalBlock() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -69,6 +100,7 @@ int SyncFile(int fd) { return fsync(fd); }
 int RemoveFile(const char* path) { return unlink(path); }
 #endif
 
+// Raised again on return, once the handler's mask is lifted.
 void OnEndingSignal(int signal)
 {
     for (Pending& file : pending)
@@ -80,26 +112,125 @@ void OnEndingSignal(int signal)
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// Follows symbolic links to the name the bytes really go to; a dangling
-// link leads to the name it points at, which is then created.
-bool FollowLinks(const std::string& name, fs::path& target, std::string& error)
+// Where a name leads, found as the kernel's lookup finds it: component by
+// component from the root or the working folder, each symbolic link
+// replaced by its target where it stands, and ".." the parent of the folder
+// actually reached (so "missing/../x" fails as it does for open).
+struct Lookup {
+    fs::path path;     // links followed; a new file's name does not exist yet
+    bool exists = false;
+    int stream = -1;   // one of the process's own descriptors, reached by /proc/self/fd/N and the like
+};
+
+#if !defined(_WIN32)
+// Whether folder is this process's (or one of its threads') descriptor folder.
+bool IsOwnDescriptorFolder(const fs::path& folder)
 {
-    fs::path path = name;
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code code;
-        const fs::file_status status = fs::symlink_status(path, code);
-        if (!fs::is_symlink(status)) {
-            target = path;
+    const std::string own = "/proc/" + std::to_string(getpid());
+    const std::string text = folder.string();
+    if (text == own + "/fd")
+        return true;
+    const std::string task = own + "/task/";
+    return text.size() > task.size() + 3 && text.rfind(task, 0) == 0 && text.ends_with("/fd") &&
+           text.find_first_not_of("0123456789", task.size()) == text.size() - 3;
+}
+
+int DescriptorNumber(const fs::path& part)
+{
+    const std::string text = part.string();
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoi(text);
+}
+#endif
+
+bool LookUp(const std::string& name, Lookup& found, int& reason)
+{
+    std::error_code code;
+    const fs::path start = fs::absolute(name, code);
+    if (code) {
+        reason = code.value();
+        return false;
+    }
+    fs::path at = start.root_path();
+    std::vector<fs::path> rest;  // what is left, the next part last
+    const auto push = [&](const fs::path& path) {
+        const fs::path relative = path.relative_path();
+        std::vector<fs::path> parts(relative.begin(), relative.end());
+        rest.insert(rest.end(), parts.rbegin(), parts.rend());
+    };
+    // A slash at the end asks for a folder.
+    const auto onlySlashes = [&] {
+        for (const fs::path& part : rest)
+            if (!part.empty())
+                return false;
+        return true;
+    };
+    push(start);
+    int links = 0;
+    while (!rest.empty()) {
+        const fs::path part = rest.back();
+        rest.pop_back();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            at = at.parent_path();
+            continue;
+        }
+        const fs::path next = at / part;
+        const fs::file_status status = fs::symlink_status(next, code);
+        if (status.type() == fs::file_type::not_found) {
+            if (!rest.empty()) {
+                reason = onlySlashes() ? EISDIR : ENOENT;
+                return false;
+            }
+            found.path = next;
             return true;
         }
-        const fs::path link = fs::read_symlink(path, code);
         if (code) {
-            error = code.message();
+            reason = code.value();
             return false;
         }
-        path = link.is_absolute() ? link : path.parent_path() / link;
+        if (fs::is_symlink(status)) {
+#if !defined(_WIN32)
+            if (rest.empty() && IsOwnDescriptorFolder(at) && DescriptorNumber(part) >= 0) {
+                found.stream = DescriptorNumber(part);
+                if (fcntl(found.stream, F_GETFD) < 0) {
+                    reason = ENOENT;
+                    return false;
+                }
+                found.exists = true;
+                return true;
+            }
+#endif
+            if (++links > 40) {
+                reason = ELOOP;
+                return false;
+            }
+            const fs::path link = fs::read_symlink(next, code);
+            if (code) {
+                reason = code.value();
+                return false;
+            }
+            if (link.is_absolute())
+                at = link.root_path();
+            push(link);
+            continue;
+        }
+        if (fs::is_directory(status)) {
+            at = next;
+            continue;
+        }
+        if (!rest.empty()) {
+            reason = ENOTDIR;
+            return false;
+        }
+        found.path = next;
+        found.exists = true;
+        return true;
     }
-    error = Reason(ELOOP);
+    // The name ends in a folder.
+    reason = EISDIR;
     return false;
 }
 
@@ -122,89 +253,65 @@ std::string Printable(const std::string& text)
     return out;
 }
 
-void OpenClosedStandardStreams()
+bool OpenClosedStandardStreams(std::string& error)
 {
 #if !defined(_WIN32)
-    // The lowest free number is taken: each opening fills the closed one.
-    for (int fd = 0; fd <= 2; ++fd)
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) == -1)
-            return;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        // Open the wrong way round, so that using it fails as the closed
+        // descriptor would have; the lower ones are open, so it is fd.
+        const int opened = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (opened != fd) {
+            error = std::string("/dev/null in place of a closed standard descriptor: ") + Reason(errno);
+            if (opened >= 0)
+                close(opened);
+            return false;
+        }
+    }
+#else
+    (void)error;
 #endif
+    return true;
 }
 
 void InstallOutputSignalHandlers()
 {
-    for (const int signal : EndingSignals) {
 #if defined(_WIN32)
-        std::signal(signal, OnEndingSignal);
+    ForEachEndingSignal([](int signal) { std::signal(signal, OnEndingSignal); });
 #else
-        struct sigaction action {};
-        action.sa_handler = OnEndingSignal;
-        sigemptyset(&action.sa_mask);
-        for (const int other : EndingSignals)
-            sigaddset(&action.sa_mask, other);
-        sigaction(signal, &action, nullptr);
+    struct sigaction action {};
+    action.sa_handler = OnEndingSignal;
+    action.sa_mask = EndingSignalSet();
+    ForEachEndingSignal([&](int signal) {
+        // A signal that something else already handles (a sanitizer's
+        // faults) is left to it.
+        struct sigaction previous {};
+        sigaction(signal, nullptr, &previous);
+        const bool own = (previous.sa_flags & SA_SIGINFO) == 0 &&
+                         (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN ||
+                          previous.sa_handler == OnEndingSignal);
+        if (own)
+            sigaction(signal, &action, nullptr);
+    });
 #endif
-    }
 }
 
 OutputFile::~OutputFile() { Discard(); }
 
-bool OutputFile::Resolve(const std::string& name, std::string& error)
+bool OutputFile::Identify(int fd, const char* path)
 {
-    name_ = name;
-    if (name == "-") {
-        direct_ = true;
-#if !defined(_WIN32)
-        struct stat out {};
-        if (fstat(1, &out) == 0) {
-            exists_ = true;
-            device_ = out.st_dev;
-            inode_ = out.st_ino;
-        }
-#endif
-        return true;
-    }
-    // stat follows every link, the kernel's own /proc/self/fd ones too.
     struct stat info {};
-    if (stat(name.c_str(), &info) != 0) {
-        if (errno != ENOENT) {
-            error = name + ": " + Reason(errno);
-            return false;
-        }
-        // A new file, or a dangling link to one: it will be created where
-        // the link points, and that absolute name is its identity.
-        fs::path target;
-        if (!FollowLinks(name, target, error)) {
-            error = name + ": " + error;
-            return false;
-        }
-        if (!target.has_filename()) {
-            error = name + ": " + Reason(EISDIR);
-            return false;
-        }
-        std::error_code code;
-        const fs::path absolute = fs::weakly_canonical(fs::absolute(target, code), code);
-        target_ = code ? target.string() : absolute.string();
-        return true;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        error = name + ": " + Reason(EISDIR);
+    if ((fd >= 0 ? fstat(fd, &info) : stat(path, &info)) != 0)
         return false;
-    }
     exists_ = true;
     device_ = info.st_dev;
     inode_ = info.st_ino;
     mode_ = info.st_mode & 07777;
+    owner_ = info.st_uid;
+    group_ = info.st_gid;
     direct_ = !S_ISREG(info.st_mode);
-    // A regular file is replaced where it really lives, links resolved; a
-    // device or FIFO is opened by the name given.
-    std::error_code code;
-    target_ = direct_ ? name : fs::canonical(name, code).string();
-    if (code) {
-        error = name + ": " + code.message();
-        return false;
-    }
+    directory_ = S_ISDIR(info.st_mode);
 #if !defined(_WIN32)
     struct stat null {};
     nullDevice_ = S_ISCHR(info.st_mode) && stat("/dev/null", &null) == 0 && null.st_rdev == info.st_rdev;
@@ -212,9 +319,53 @@ bool OutputFile::Resolve(const std::string& name, std::string& error)
     return true;
 }
 
+bool OutputFile::Resolve(const std::string& name, std::string& error)
+{
+    name_ = name;
+    Lookup found;
+    int reason = 0;
+    if (name == "-") {
+        found.stream = 1;
+    } else if (!LookUp(name, found, reason)) {
+        error = name + ": " + Reason(reason);
+        return false;
+    }
+    // One of the process's own streams is written where it stands, at its
+    // own position: never replaced, never opened anew.
+    if (found.stream >= 0) {
+        streamFd_ = found.stream;
+        direct_ = true;
+        Identify(found.stream, nullptr);
+        direct_ = true;
+        return true;
+    }
+    // A regular file is replaced where it really lives, links resolved; a
+    // new one is created there; a device or FIFO is opened and written.
+    target_ = found.path.string();
+    if (!found.exists)
+        return true;
+    if (!Identify(-1, target_.c_str())) {
+        error = name + ": " + Reason(errno);
+        return false;
+    }
+    if (directory_) {
+        error = name + ": " + Reason(EISDIR);
+        return false;
+    }
+#if !defined(_WIN32)
+    // Replacing needs only the folder's permission, yet the target is what
+    // the user asked to change: refused where writing it would be.
+    if (!direct_ && access(target_.c_str(), W_OK) != 0) {
+        error = name + ": " + Reason(errno);
+        return false;
+    }
+#endif
+    return true;
+}
+
 bool OutputFile::SameFileAs(const OutputFile& other) const
 {
-    if (name_ == "-" && other.name_ == "-")
+    if (streamFd_ >= 0 && streamFd_ == other.streamFd_)
         return true;
     if (nullDevice_ && other.nullDevice_)
         return false;  // nothing written there can spoil the other
@@ -222,13 +373,13 @@ bool OutputFile::SameFileAs(const OutputFile& other) const
     if (exists_ && other.exists_)
         return device_ == other.device_ && inode_ == other.inode_;
 #endif
-    // Windows has no inode numbers: the canonical name stands for the file.
+    // Windows has no inode numbers: the resolved name stands for the file.
     return exists_ == other.exists_ && target_ == other.target_;
 }
 
 bool OutputFile::IsStandardOutput() const
 {
-    if (name_ == "-")
+    if (streamFd_ == 1)
         return true;
 #if defined(_WIN32)
     return false;
@@ -240,17 +391,18 @@ bool OutputFile::IsStandardOutput() const
 
 bool OutputFile::Open(std::string& error)
 {
-    if (name_ == "-") {
+    if (streamFd_ == 1) {
         stream_ = stdout;
         return true;
     }
     if (direct_) {
-        // A device or FIFO takes the bytes as they come; it is never replaced.
-        const int fd = open(target_.c_str(), O_WRONLY
+        // A device, a FIFO or an open stream takes the bytes as they come.
+        const int fd = streamFd_ >= 0 ? dup(streamFd_)
+                                       : open(target_.c_str(), O_WRONLY
 #if !defined(_WIN32)
-                                                 | O_NOCTTY
+                                                                   | O_NOCTTY
 #endif
-        );
+                                         );
         if (fd < 0 || (stream_ = fdopen(fd, "wb")) == nullptr) {
             error = name_ + ": " + Reason(errno);
             if (fd >= 0)
@@ -288,8 +440,11 @@ bool OutputFile::Open(std::string& error)
         temporary_ = pending[slot_].path;
     }
 #if !defined(_WIN32)
-    // mkstemp makes the file private; the result gets the mode the target
-    // has, or a new file's usual one.
+    // mkstemp makes the file private and the user's; the result gets the
+    // owner and group the target has, where this process may give them,
+    // and its mode, or a new file's usual ones.
+    if (exists_ && fchown(fd, owner_, group_) != 0)
+        (void)!fchown(fd, static_cast<uid_t>(-1), group_);
     mode_t mode = static_cast<mode_t>(mode_);
     if (!exists_) {
         const mode_t mask = umask(0);
@@ -311,7 +466,7 @@ bool OutputFile::Open(std::string& error)
 bool OutputFile::Finish(std::string& error)
 {
     errno = 0;
-    if (name_ == "-") {
+    if (streamFd_ == 1) {
         stream_ = nullptr;
         if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
             error = "standard output: " + Reason(errno != 0 ? errno : EIO);

@@ -13,6 +13,8 @@
 #include "FrameBuffer.h"
 #include "Stretch.h"
 
+const bool PngSupported = true;
+
 namespace {
 
 // The reason of a failed write, which a failing fwrite leaves in errno.

@@ -7,6 +7,9 @@
 #include <functional>
 #include <string>
 
+// Whether this build writes PNG files at all.
+extern const bool PngSupported;
+
 // Writes the 320 x 240 words, each scale x scale times; on failure sets
 // error to the system's reason.
 bool WritePng(std::FILE* out, const std::uint32_t* pixels, int scale, std::string& error);

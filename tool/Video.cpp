@@ -9,12 +9,19 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#endif
 
 #include "Cores.h"
 #include "FrameBuffer.h"
 #include "Stretch.h"
+
+const bool VideoSupported = true;
 
 namespace {
 
@@ -28,25 +35,48 @@ std::string Reason(int code)
     return text;
 }
 
+// The system's reason for a failed write or seek, as the libraries report it.
+int SystemFailure() { return AVERROR(errno != 0 ? errno : EIO); }
+
+#if defined(_WIN32)
+bool Appends(std::FILE*) { return false; }
+int SeekFile(std::FILE* file, std::int64_t offset, int whence) { return _fseeki64(file, offset, whence); }
+std::int64_t TellFile(std::FILE* file) { return _ftelli64(file); }
+#else
+// Every write to a file opened to append goes to its end, wherever it seeks.
+bool Appends(std::FILE* file) { return (fcntl(fileno(file), F_GETFL) & O_APPEND) != 0; }
+int SeekFile(std::FILE* file, std::int64_t offset, int whence) { return fseeko(file, offset, whence); }
+std::int64_t TellFile(std::FILE* file) { return ftello(file); }
+#endif
+
+// Where the video goes: the file, and where in it the video starts (an
+// open stream is written from where it stands).
+struct Sink {
+    std::FILE* file = nullptr;
+    std::int64_t start = 0;
+};
+
 // The muxer's writes and seeks on the tool's file (MP4 seeks back to
-// complete its header).
+// complete its header), offsets counted from the video's start.
 int WritePacket(void* opaque, std::uint8_t* data, int size)
 {
-    auto* file = static_cast<std::FILE*>(opaque);
-    return std::fwrite(data, 1, static_cast<std::size_t>(size), file) == static_cast<std::size_t>(size) ? size
-                                                                                                        : AVERROR(EIO);
+    auto* sink = static_cast<Sink*>(opaque);
+    errno = 0;
+    return std::fwrite(data, 1, static_cast<std::size_t>(size), sink->file) == static_cast<std::size_t>(size)
+               ? size
+               : SystemFailure();
 }
 
 std::int64_t Seek(void* opaque, std::int64_t offset, int whence)
 {
-    auto* file = static_cast<std::FILE*>(opaque);
-    if (whence == AVSEEK_SIZE)
-        return -1;
-#if defined(_WIN32)
-    return _fseeki64(file, offset, whence & ~AVSEEK_FORCE) == 0 ? _ftelli64(file) : -1;
-#else
-    return fseeko(file, offset, whence & ~AVSEEK_FORCE) == 0 ? ftello(file) : -1;
-#endif
+    auto* sink = static_cast<Sink*>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return AVERROR(ENOSYS);
+    whence &= ~AVSEEK_FORCE;
+    errno = 0;
+    if (SeekFile(sink->file, whence == SEEK_SET ? sink->start + offset : offset, whence) != 0)
+        return SystemFailure();
+    return TellFile(sink->file) - sink->start;
 }
 
 }  // namespace
@@ -58,6 +88,7 @@ struct VideoWriter::State {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* converter = nullptr;
+    Sink sink;
     std::vector<std::uint8_t> rgb;
     int scale = 1;
     std::int64_t next = 0;
@@ -86,6 +117,9 @@ struct VideoWriter::State {
             return false;
         }
         while ((status = avcodec_receive_packet(encoder, packet)) == 0) {
+            // Every frame lasts one frame, the last one too.
+            if (packet->duration == 0)
+                packet->duration = 1;
             av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
             status = av_interleaved_write_frame(container, packet);
@@ -114,6 +148,11 @@ bool VideoWriter::Open(std::FILE* out, VideoFormat format, int scale, std::strin
     av_log_set_level(AV_LOG_QUIET);
     const int width = FrameWidth * scale, height = FrameHeight * scale;
     const char* muxer = format == VideoFormat::Mp4 ? "mp4" : format == VideoFormat::WebM ? "webm" : "webp";
+    // A pipe, FIFO, terminal or appended file takes the bytes once, in order: no index
+    // written afterwards, and MP4 as fragments that play as they come.
+    s.sink.file = out;
+    errno = 0;
+    const bool seekable = !Appends(out) && SeekFile(out, 0, SEEK_CUR) == 0 && (s.sink.start = TellFile(out)) >= 0;
     const char* codecName = format == VideoFormat::Mp4    ? "libx264"
                             : format == VideoFormat::WebM ? "libvpx-vp9"
                                                           : "libwebp_anim";
@@ -171,16 +210,27 @@ bool VideoWriter::Open(std::FILE* out, VideoFormat format, int scale, std::strin
         return false;
     }
     auto* buffer = static_cast<unsigned char*>(av_malloc(IoBufferSize));
-    s.container->pb = avio_alloc_context(buffer, IoBufferSize, 1, out, nullptr, WritePacket, Seek);
+    s.container->pb = avio_alloc_context(buffer, IoBufferSize, 1, &s.sink, nullptr, WritePacket,
+                                         seekable ? Seek : nullptr);
     if (s.container->pb == nullptr) {
         av_free(buffer);
         error = "out of memory";
         return false;
     }
+    AVDictionary* muxerOptions = nullptr;
+    if (!seekable) {
+        s.container->pb->seekable = 0;
+        if (format == VideoFormat::Mp4)
+            av_dict_set(&muxerOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    }
     s.frame->format = s.encoder->pix_fmt;
     s.frame->width = width;
     s.frame->height = height;
-    if ((status = av_frame_get_buffer(s.frame, 0)) < 0 || (status = avformat_write_header(s.container, nullptr)) < 0) {
+    status = av_frame_get_buffer(s.frame, 0);
+    if (status >= 0)
+        status = avformat_write_header(s.container, &muxerOptions);
+    av_dict_free(&muxerOptions);
+    if (status < 0) {
         error = Reason(status);
         return false;
     }
@@ -223,5 +273,9 @@ bool VideoWriter::Finish(std::string& error)
         return false;
     }
     avio_flush(s.container->pb);
+    if (s.container->pb->error < 0) {
+        error = Reason(s.container->pb->error);
+        return false;
+    }
     return true;
 }

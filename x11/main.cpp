@@ -170,10 +170,11 @@ void WaitUntil(Hack& hack, std::int64_t deadline)
 
 int main(int argc, char** argv)
 {
-    OpenClosedStandardStreams();
+    std::string error;
+    if (!OpenClosedStandardStreams(error))
+        return Fail(ExitFailure, error);
     // A message that cannot be written, to a closed pipe, fails as a write.
     signal(SIGPIPE, SIG_IGN);
-    std::string error;
     const auto options = ParseHackOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options)
         return Fail(ExitBadOption, error);

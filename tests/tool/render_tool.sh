@@ -67,6 +67,11 @@ done <<'TABLE'
 --frames 2 --time-start 1e-40 --time-step 1e-38|0
 --frames 2 --time-start 1.1754942e-38 --time-step 1e-50|0
 --frames 2 --time-start -1e-50 --time-step 0x116C2p-149|0
+--depth 16|2
+--iterations 5000|2
+--time-step 3.4e38 --frames 2|2
+--time-start -3e38 --time-step -1e38|2
+--frames 1 --time-step 3.4e38|0
 TABLE
 
 # An unwritable output: exit 1 with a message, and the other output untouched.
@@ -131,7 +136,72 @@ mkdir somedir|--frames 2 --png somedir|1|[ -d somedir ] && grep -qx 'sinecloud-r
 |--help > /dev/full|1|grep -q 'standard output: No space left on device' stderr
 |--frames 2 --hashes > /dev/full|1|grep -q 'standard output' stderr
 limit_memory|--poster 16384x16384 --counter 1:1 --png p.png --iterations 1000|1|[ ! -e p.png ] && grep -qx 'sinecloud-render: p.png: out of memory: a 16384 x 16384 poster needs [0-9.]* GB' stderr
+echo keep > a.raw|--frames 200 --counter 1:1 --hashes --raw a.raw >&-|1|[ "$(cat a.raw)" = keep ] && grep -q 'standard output: Bad file descriptor' stderr
+|--frames 2 --png - >&-|1|grep -q 'Bad file descriptor' stderr
+|--frames 2 --raw /dev/stdout >&-|1|grep -q '/dev/stdout: Bad file descriptor' stderr
+echo keep > x.png|--frames 3 --counter 1:1 --hashes --png x.png > /dev/full|1|[ "$(cat x.png)" = keep ]
+echo keep > x.png|--frames 3 --counter 1:1 --final --png x.png --raw y.raw > /dev/full|1|[ "$(cat x.png)" = keep ] && [ ! -e y.raw ]
+|--frames 2 --png nothere/../x.png|1|[ ! -e x.png ] && grep -qx 'sinecloud-render: nothere/../x.png: No such file or directory' stderr
+|--frames 2 --raw nothere/..|1|grep -qx 'sinecloud-render: nothere/..: No such file or directory' stderr
+echo keep > f|--frames 2 --raw f/x.raw|1|grep -q 'f/x.raw: Not a directory' stderr && [ "$(cat f)" = keep ]
+mkdir d|--frames 2 --raw d/new/|1|grep -q 'd/new/: Is a directory' stderr && [ -z "$(ls d)" ]
+mkdir -p a/b; ln -s a/b l|--frames 2 --raw l/../x.raw|0|raw a/x.raw && [ ! -e x.raw ]
+mkdir -p a/b; ln -s ../x.raw a/b/up|--frames 2 --raw a/b/up|0|raw a/x.raw && [ -L a/b/up ]
+|--frames 2 --raw /dev/fd/9|1|grep -q '/dev/fd/9: No such file or directory' stderr
+|--frames 2 --raw /dev/fd/3 3> three|0|raw three
+|--poster 16x12 --counter 5:1 --png p.png --final|0|png p.png && [ "$(wc -l < stdout)" -eq 1 ] && [ "$(cat stdout)" = "$("$tool" --poster 16x12 --counter 5:1 --png q.png --hashes | tail -n 1)" ]
+|--scale 2 --raw x.raw|2|[ ! -e x.raw ] && grep -q -- '^sinecloud-render: --scale' stderr
+|--poster 8x8 --png p.png --frames 3|2|[ ! -e p.png ] && grep -q -- '--frames' stderr
+|--poster 8x8 --png p.png --scale 2|2|[ ! -e p.png ] && grep -q -- '--scale' stderr
+|--poster 8x8 --png p.png --time-step 3e34|2|[ ! -e p.png ] && grep -q -- '--time-step' stderr
+echo keep > x.raw; ulimit -f 100|--frames 2 --raw x.raw|153|[ "$(cat x.raw)" = keep ]
 TABLE
+
+# A name that is one of the run's own open streams is written where that
+# stream stands, after what it already holds, and never replaced.
+"$tool" --frames 3 --counter 1:1 --png "$work/three.png"
+for name in /dev/stdout /dev/fd/1 /proc/self/fd/1 /proc/thread-self/fd/1; do
+  { echo header; "$tool" --frames 3 --counter 1:1 --png "$name"; } > "$work/combo.bin" 2> "$work/stderr" ||
+    fail "--png $name into a file: $(cat "$work/stderr")"
+  [ "$(head -n 1 "$work/combo.bin")" = header ] && tail -c +8 "$work/combo.bin" | cmp -s - "$work/three.png" ||
+    fail "--png $name into a file: not the header and then the picture"
+done
+
+# Replacing keeps the owner and group where the run may set them, and
+# refuses a target that the user running it could not write.
+mkdir "$work/owners"
+chmod 777 "$work/owners"
+echo keep > "$work/owners/mine.raw"
+chmod 444 "$work/owners/mine.raw"
+if [ "$(id -u)" -eq 0 ]; then
+  echo keep > "$work/owners/theirs.raw"
+  chown 65534:65534 "$work/owners/theirs.raw"
+  chmod 640 "$work/owners/theirs.raw"
+  "$tool" --frames 2 --raw "$work/owners/theirs.raw" || fail "replacing another user's file as root"
+  [ "$(stat -c %u:%g:%a "$work/owners/theirs.raw")" = 65534:65534:640 ] && raw "$work/owners/theirs.raw" ||
+    fail "replacing as root: $(stat -c %u:%g:%a "$work/owners/theirs.raw"), expected 65534:65534:640"
+  # The same as a user who may not write them, though the folder is open.
+  chmod 711 "$work"
+  as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  chown 65534:65534 "$work/owners/mine.raw"
+  echo keep > "$work/owners/root.raw"
+  if $as_user "$tool" --help > /dev/null 2>&1; then
+    $as_user "$tool" --frames 2 --raw "$work/owners/theirs.raw" || fail "the user's own file in the open folder"
+    for target in mine.raw root.raw; do
+      $as_user "$tool" --frames 2 --raw "$work/owners/$target" 2> "$work/stderr"
+      [ $? -eq 1 ] && grep -q "$target: Permission denied" "$work/stderr" && [ "$(cat "$work/owners/$target")" = keep ] ||
+        fail "a $target the user cannot write: $(cat "$work/stderr")"
+    done
+  else
+    echo "skipped: unwritable targets as another user (the tool is not theirs to run)"
+  fi
+else
+  "$tool" --frames 2 --raw "$work/owners/mine.raw" 2> "$work/stderr"
+  [ $? -eq 1 ] && grep -q 'mine.raw: Permission denied' "$work/stderr" && [ "$(cat "$work/owners/mine.raw")" = keep ] ||
+    fail "a 0444 target: $(cat "$work/stderr")"
+  echo "skipped: owner and group kept on replacing (needs root)"
+fi
+[ -z "$(ls -A "$work/owners" | grep '^\.sinecloud-')" ] || fail "replacing left $(ls -A "$work/owners")"
 
 # As root, a device node that is not /dev/null is written, never replaced.
 if [ "$(id -u)" -eq 0 ] && mknod "$work/full" c 1 7 2> /dev/null; then
@@ -148,18 +218,33 @@ if [ "$(id -u)" -eq 0 ] && mknod "$work/full" c 1 7 2> /dev/null; then
     grep -q 'x.raw: No space left on device' "$work/stderr" || fail "full file system: $(cat "$work/stderr")"
     [ "$(cat "$work/small/x.raw")" = keep ] || fail "a full file system: the target was changed"
     ls -a "$work/small" | grep -q '^\.sinecloud-' && fail "a full file system: left a temporary file"
+    if "$tool" --help | grep -q -- --video; then
+      rm -f "$work/small/"*
+      for extension in mp4 webm webp; do
+        echo keep > "$work/small/v.$extension"
+        "$tool" --frames 30 --init-frame "$noise" --video "$work/small/v.$extension" 2> "$work/stderr"
+        [ $? -eq 1 ] && grep -q "v.$extension: No space left on device" "$work/stderr" ||
+          fail "$extension video on a full file system: $(cat "$work/stderr")"
+        [ "$(cat "$work/small/v.$extension")" = keep ] || fail "$extension video on a full file system: target changed"
+      done
+      ls -a "$work/small" | grep -q '^\.sinecloud-' && fail "videos on a full file system: left a temporary file"
+    fi
     umount "$work/small"
   fi
 fi
 
 # An interrupted run leaves the target as it was and no temporary file.
 mkdir "$work/signals"
-for signal in INT TERM HUP; do
+for signal in INT TERM HUP QUIT USR1 ALRM; do
   echo keep > "$work/signals/p.png"
   "$tool" --frames 100000000 --png "$work/signals/p.png" --raw "$work/signals/p.raw" 2> /dev/null &
   pid=$!
   for _ in $(seq 100); do ls -a "$work/signals" | grep -q '^\.sinecloud-' && break; sleep 0.02; done
   kill -"$signal" "$pid"
+  # A run that outlives the signal (a shell starts background jobs with
+  # SIGINT and SIGQUIT ignored) fails here rather than hanging.
+  for _ in $(seq 200); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
+  kill -0 "$pid" 2> /dev/null && { fail "SIG$signal: the run went on"; kill -KILL "$pid"; }
   wait "$pid"
   status=$?
   [ "$status" -gt 128 ] || fail "SIG$signal: exit $status, expected death by the signal"
@@ -311,6 +396,89 @@ else
   fi
   "$tool" --frames 2 --video "$work/no/such/dir/v.mp4" 2> /dev/null
   [ $? -eq 1 ] || fail "unwritable --video: expected exit 1"
+
+  # Every frame is in the video and decodes, and the video lasts frames/30
+  # s: to a file, a FIFO, a pipe, and a file already holding something.
+  # The decoded last frame is the last frame's picture (closer to it than
+  # to the frames either side). An animated WebP (which FFmpeg does not
+  # decode) shows a frame that looks like the one before for the time of
+  # both, so there the frames' times add up, and it decodes.
+  rmse() { compare -metric RMSE "$1" "$2" null: 2>&1 | sed 's/.*(\(.*\))/\1/'; }
+  # Frames and milliseconds: decoded frames and duration, or for a WebP its
+  # frames' times.
+  video_length() {
+    case $1 in
+      *.webp) od -An -v -tu1 "$1" | awk '{ for (i = 1; i <= NF; i++) b[n++] = $i }
+                END { ms = 0; for (i = 12; i + 8 <= n; i += 8 + size + size % 2) {
+                        size = b[i+4] + 256 * b[i+5] + 65536 * b[i+6] + 16777216 * b[i+7]
+                        if (b[i] == 65 && b[i+1] == 78 && b[i+2] == 77 && b[i+3] == 70)  # ANMF
+                          ms += b[i+20] + 256 * b[i+21] + 65536 * b[i+22] }
+                      print "-", (ms > 0 ? ms : "still") }' ;;
+      *) frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+                  -of csv=p=0 "$1")
+         duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$1")
+         echo "$frames $(awk -v d="$duration" 'BEGIN { if (d == "N/A") print "-"; else printf "%d\n", d * 1000 + 0.5 }')" ;;
+    esac
+  }
+  check_video() {  # label, video, frames, whether its duration must be known
+    read -r got ms <<< "$(video_length "$2")"
+    want_ms=$(awk -v n="$3" 'BEGIN { printf "%d\n", n * 1000 / 30 + 0.5 }')
+    case $2 in *.webp) got=$3 ;; esac
+    [ "$got" = "$3" ] || fail "$1: $got frames decoded of $3"
+    if [ "$ms" = still ]; then
+      [ "$3" -eq 1 ] || fail "$1: a still picture for $3 frames"
+    elif [ "$ms" != - ] || [ "$4" = known ]; then
+      [ "$ms" != - ] && [ $((ms - want_ms)) -ge -1 ] && [ $((ms - want_ms)) -le 1 ] ||
+        fail "$1: lasts $ms ms, expected $want_ms"
+    fi
+    # Lossy WebP at its quality shows a frame no nearer to it than to its
+    # neighbours: its frames' times stand for its frames.
+    case $2 in *.webp) identify "$2" > /dev/null || fail "$1: does not decode"; return ;; esac
+    ffmpeg -v error -y -i "$2" -update 1 "$work/decoded-last.png" || { fail "$1: does not decode"; return; }
+    now=$(rmse "$work/frame-$3.png" "$work/decoded-last.png")
+    before=1
+    [ "$3" -gt 1 ] && before=$(rmse "$work/frame-$(($3 - 1)).png" "$work/decoded-last.png")
+    after=$(rmse "$work/frame-$(($3 + 1)).png" "$work/decoded-last.png")
+    awk -v a="$now" -v b="$before" -v c="$after" 'BEGIN { exit !(a < 0.04 && a < b && a < c) }' ||
+      fail "$1: last frame off by $now (the frame before by $before, the one after by $after)"
+  }
+  for frames in 1 2 3 4 5 9 10 11 30 31 32; do
+    "$tool" --frames "$frames" --counter 7:3 --init-frame "$noise" --scale 2 --png "$work/frame-$frames.png"
+  done
+  for extension in mp4 webm webp; do
+    for frames in 1 2 3 4 10 31; do
+      video=$work/count.$extension
+      "$tool" --frames "$frames" --counter 7:3 --init-frame "$noise" --scale 2 --video "$video" 2> "$work/stderr" ||
+        fail "$frames frames of $extension: $(cat "$work/stderr")"
+      check_video "$frames frames of $extension" "$video" "$frames" known
+    done
+    # Through a FIFO and a pipe (the name a link to /dev/stdout, for its
+    # extension): exit 0, and playable as it came.
+    rm -f "$work/fifo.$extension"
+    mkfifo "$work/fifo.$extension"
+    cat "$work/fifo.$extension" > "$work/from-fifo.$extension" &
+    reader=$!
+    "$tool" --frames 4 --counter 7:3 --init-frame "$noise" --scale 2 --video "$work/fifo.$extension" 2> "$work/stderr" ||
+      fail "$extension to a FIFO: $(cat "$work/stderr")"
+    wait "$reader"
+    check_video "$extension from a FIFO" "$work/from-fifo.$extension" 4 maybe
+    ln -sf /dev/stdout "$work/out.$extension"
+    "$tool" --frames 10 --counter 7:3 --init-frame "$noise" --scale 2 --video "$work/out.$extension" 2> "$work/stderr" |
+      cat > "$work/piped.$extension"
+    [ "${PIPESTATUS[0]}" -eq 0 ] || fail "$extension to a pipe: exit ${PIPESTATUS[0]}: $(cat "$work/stderr")"
+    check_video "$extension from a pipe" "$work/piped.$extension" 10 maybe
+    # Standard output a file that holds a header already: the video follows
+    # it, whether the file was opened to append or not.
+    for open in '>' '>>'; do
+      echo header > "$work/combo.bin"
+      eval '{ [ "$open" = ">" ] && echo header; "$tool" --frames 4 --counter 7:3 --init-frame "$noise" \
+             --scale 2 --video "$work/out.$extension"; } '"$open"' "$work/combo.bin"' 2> "$work/stderr" ||
+        fail "$extension after a header ($open): $(cat "$work/stderr")"
+      [ "$(head -n 1 "$work/combo.bin")" = header ] || fail "$extension after a header ($open): the header is gone"
+      tail -c +8 "$work/combo.bin" > "$work/after-header.$extension"
+      check_video "$extension after a header ($open)" "$work/after-header.$extension" 4 maybe
+    done
+  done
 fi
 
 "$tool" --help > "$work/help" || fail "--help exit code"
