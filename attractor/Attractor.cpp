@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "FourSines.h"
+#include "Generator.h"
 #include "GeneratorSteps.h"
+#include "NearbySines.h"
 #include "PlatformSine.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -18,6 +20,7 @@
 AttractorState attractor = AttractorAtLoad;
 SampleRing sampleRing{};
 CounterSequence counterSequence{};
+FrameOrbit frameOrbit{};
 
 std::uint64_t ReadTimeStampCounter()
 {
@@ -29,9 +32,21 @@ std::uint64_t ReadTimeStampCounter()
 #if defined(__i386__) || defined(__x86_64__)
     return __rdtsc();
 #else
+    // No time-stamp counter outside x86 (WebAssembly): the steady clock's
+    // ticks stand in as the seed's entropy.
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 #endif
 }
+
+void EndAttractor()
+{
+    attractor.resetPending = 1;
+    attractor.tries = 0;
+}
+
+void UseCounterSequence(std::uint64_t start, std::uint64_t step) { counterSequence = {true, start, step}; }
+
+int AttractorFramesShown() { return attractor.age - AgeAtReset; }
 
 void ResetAttractor()
 {
@@ -44,7 +59,7 @@ void ResetAttractor()
     const auto left = static_cast<std::uint32_t>(a.seed) << 13;
     const auto right = static_cast<std::uint32_t>(a.seed >> 13);
     a.seed = static_cast<std::int32_t>(t + left + right);
-    a.age = -4;
+    a.age = AgeAtReset;
     for (int k = 0; k < 4; ++k) {
         const auto b = (static_cast<std::uint32_t>(a.seed) >> (8 * k)) & 255u;
         a.p[k] = (((static_cast<Extended>(b) - 0.5L) * Pi) * (1.0L / 256)) - HalfPi;
@@ -85,62 +100,19 @@ bool FourSinesAgree()
     return true;
 }
 
-bool ProcessorHasFourSines()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && FourSinesAgree();
-}
-#else
-bool ProcessorHasFourSines() { return false; }
 #endif
 
 // Samples recorded a run at a time, their indices one by one.
 using RecordCertified = RecordAfterIterations<CertifiedColourIndices<PlatformSine>>;
 
-struct FourSinesState {
-    bool probed, available, chosen, fourAtOnce;
-};
-FourSinesState fourSines{};
-
 // The four sines copy the library's way under rounding to nearest, the
 // mode a program starts in; under another the library's are called.
-bool RoundingToNearest()
-{
 #if defined(__i386__) || defined(__x86_64__)
-    return (_mm_getcsr() & 0x6000) == 0;
+bool RoundingToNearest() { return (_mm_getcsr() & _MM_ROUND_MASK) == _MM_ROUND_NEAREST; }
 #else
-    return true;
+bool RoundingToNearest() { return true; }  // WebAssembly rounds only to nearest
 #endif
-}
 
-#if defined(__MINGW32__) && defined(__i386__)
-// The orbit's two sines by fsin, and the perturbed orbit's from them where
-// that is certain (see PerturbedSines), else by fsin too. Its tests in
-// double precision hold under rounding to nearest, which the generator
-// checks once a frame.
-struct NearbySines {
-    static void Sines(const double* in, double* out)
-    {
-        Extended orbit[2];
-        for (int k = 0; k < 2; ++k) {
-            if (NotFinite(in[k])) [[unlikely]] {
-                out[k] = NotFiniteSine(in[k]);
-                orbit[k] = 0;  // PerturbedSines refuses an a that is not finite
-            } else {
-                orbit[k] = X87Sine(in[k]);
-                StoreRounded(orbit[k], out[k]);
-            }
-        }
-        if (const int refused = PerturbedSines(in, orbit, out)) [[unlikely]] {
-            for (int k = 0; k < 2; ++k)
-                if (refused >> k & 1)
-                    out[k + 2] = PlatformSine(in[k + 2]);
-        }
-    }
-};
-#else
-using NearbySines = OneByOne<PlatformSine>;
-#endif
 
 }  // namespace
 
@@ -155,44 +127,15 @@ void FourColourIndices(const float* samples, std::int32_t* indices, int count)
 }
 #endif
 
-bool FourSinesAvailable()
+bool LibraryHasFourSines()
 {
-    if (!fourSines.probed) {
-        fourSines.probed = true;
-        fourSines.available = ProcessorHasFourSines();
-    }
-    return fourSines.available;
+#if SINECLOUD_FOUR_SINES
+    static const bool agree = FourSinesAgree();
+    return agree;
+#else
+    return false;
+#endif
 }
-
-bool ChooseFourSines(bool fourAtOnce)
-{
-    if (fourAtOnce && !FourSinesAvailable())
-        return false;
-    fourSines.chosen = true;
-    fourSines.fourAtOnce = fourAtOnce;
-    return true;
-}
-
-bool UsingFourSines()
-{
-    if (!fourSines.chosen)
-        ChooseFourSines(FourSinesAvailable());
-    return fourSines.fourAtOnce;
-}
-
-void UpdateCredit(Extended q) { UpdateCreditOf(attractor, q); }
-
-void StepOrbit() { StepOrbitWith<OneByOne<LibrarySine>>(attractor); }
-
-void RecordSample() { RecordSampleWith<ColourIndexFromSine<LibrarySine>>(attractor); }
-
-std::int32_t ColourIndex(float w) { return CertifiedColourIndex<PlatformSine>(w); }
-
-namespace {
-
-// How this frame takes its sines, and so its colour indices: the faster
-// ways hold under rounding to nearest only, which this reads once.
-enum class FrameSines { OneByOne, Nearby, FourAtOnce };
 
 FrameSines SinesThisFrame()
 {
@@ -201,25 +144,56 @@ FrameSines SinesThisFrame()
     return UsingFourSines() ? FrameSines::FourAtOnce : FrameSines::Nearby;
 }
 
-}  // namespace
-
-void ColourIndices(const float* samples, std::int32_t* indices, int count)
-{
-    if (SinesThisFrame() == FrameSines::FourAtOnce)
-        FourColourIndices(samples, indices, count);
-    else
-        CertifiedColourIndices<PlatformSine>(samples, indices, count);
-}
-
-std::int32_t ColourIndexReference(float w) { return ColourIndexFromSine<LibrarySine>(w); }
-
-double GeneratorSine(double x) { return PlatformSine(x); }
-
-void GeneratorSines(const double* in, double* out) { NearbySines::Sines(in, out); }
+std::int32_t ColourIndex(float w) { return CertifiedColourIndex<PlatformSine>(w); }
 
 Extended MainOrbitStep(Extended x0, Extended x1, Extended x2)
 {
     return MainStep<PlatformSine>(attractor, x0, x1, x2);
+}
+
+OrbitPair CurrentOrbitPair()
+{
+    const AttractorState& a = attractor;
+    OrbitPair pair{{a.p[0], a.p[1], a.p[2], a.p[3]}, {a.x0, a.x0}, {a.x1, a.x1}, {a.x2, a.x2},
+                   SinesThisFrame() == FrameSines::FourAtOnce};
+    return pair;
+}
+
+namespace {
+
+template <class FourSines>
+void StepOrbitPairWith(OrbitPair& pair, Extended* newest, int count)
+{
+    AttractorState a{};
+    for (int k = 0; k < 4; ++k)
+        a.p[k] = pair.p[k];
+    for (int i = 0; i < count; ++i) {
+        const double argument[4] = {FirstArgument(a, pair.x2[0]), SecondArgument(a, pair.x1[0]),
+                                    FirstArgument(a, pair.x2[1]), SecondArgument(a, pair.x1[1])};
+        double sine[4];
+        FourSines::Sines(argument, sine);
+        for (int j = 0; j < 2; ++j) {
+            const Extended n = NewestCoordinate(sine[2 * j], sine[2 * j + 1], pair.x0[j]);
+            pair.x0[j] = pair.x1[j];
+            pair.x1[j] = pair.x2[j];
+            pair.x2[j] = n;
+            newest[2 * i + j] = n;
+        }
+    }
+}
+
+struct FourAtOnce {
+    static void Sines(const double* in, double* out) { FourSinesFma(in, out); }
+};
+
+}  // namespace
+
+void StepOrbitPair(OrbitPair& pair, Extended* newest, int count)
+{
+    if (pair.fourAtOnce)
+        StepOrbitPairWith<FourAtOnce>(pair, newest, count);
+    else
+        StepOrbitPairWith<OneByOne<PlatformSine>>(pair, newest, count);
 }
 
 // The sine inline where the platform's can be (see PlatformSine.h), and
@@ -237,9 +211,4 @@ void AdvanceAttractor()
         AdvanceAttractorWith<OneByOne<PlatformSine>, RecordCertified>();
         break;
     }
-}
-
-void AdvanceAttractorReference()
-{
-    AdvanceAttractorWith<OneByOne<LibrarySine>, RecordEachIteration<ColourIndexFromSine<LibrarySine>>>();
 }

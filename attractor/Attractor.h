@@ -1,5 +1,7 @@
-// The attractor generator: searches parameter sets of the three-term sine
-// recurrence, runs the accepted orbit and records its samples into the ring.
+// The attractor generator, as front ends see it: it searches parameter sets
+// of the three-term sine recurrence, runs the accepted orbit and records
+// its samples into the ring. Front ends read the state and change it only
+// through the procedures below.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,11 @@ struct SampleRing {
     std::int32_t writeIndex;
 };
 
+// Point i of the ring takes its red index from sample i - 3 and its green
+// index from sample i - 4.
+constexpr int RedIndexLag = 3;
+constexpr int GreenIndexLag = 4;
+
 // The replaceable counter of reproducible runs: while active,
 // ReadTimeStampCounter returns next and advances it by step (wrapping).
 struct CounterSequence {
@@ -38,38 +45,42 @@ struct CounterSequence {
 
 constexpr int IterationsPerFrame = 3072;
 constexpr AttractorState AttractorAtLoad{.resetPending = 1};
+// A reset sets the age to this; the frame it happens in counts it up by one.
+constexpr std::int32_t AgeAtReset = -4;
 
 extern AttractorState attractor;
 extern SampleRing sampleRing;
 extern CounterSequence counterSequence;
 
-// One frame's iterations: the sine inline where the platform's can be, and
-// the colour index without a sine where that is certain.
-void AdvanceAttractor();
-// The same iterations as the rule reads them, calling the library's sine
-// for every sine: the oracle of AdvanceAttractor.
-void AdvanceAttractorReference();
+// What front ends may do to the generator. EndAttractor has the next
+// frame search for a new attractor, as the end of its life does.
+// UseCounterSequence makes the runs reproducible: from now on the resets
+// read start, start + step, ... in place of the processor's time-stamp
+// counter. AttractorFramesShown counts the frames since the attractor on
+// show was reset, that frame included.
+void EndAttractor();
+void UseCounterSequence(std::uint64_t start, std::uint64_t step);
+int AttractorFramesShown();
 
-// The steps of an iteration, in their straightforward form.
-void ResetAttractor();
-void StepOrbit();
-void RecordSample();
-void UpdateCredit(Extended q);
-std::uint64_t ReadTimeStampCounter();
-
-// For the tests: the sine AdvanceAttractor calls; the four sines of an
-// iteration as it takes them where it does not take them four at once (the
-// orbit's two, then the perturbed orbit's two, each near the orbit's); and
-// the colour index of a sample w as it computes it one by one, of count
-// samples as it computes them after a frame's iterations, and as the rule
-// reads.
-double GeneratorSine(double x);
-void GeneratorSines(const double* in, double* out);
-std::int32_t ColourIndex(float w);
-void ColourIndices(const float* samples, std::int32_t* indices, int count);
-std::int32_t ColourIndexReference(float w);
-
-// The newest coordinate after (x0, x1, x2) on the current parameters' main
-// orbit, in the generator's arithmetic: for drawing more of an orbit than
-// the frames do.
+// Returns the newest coordinate after (x0, x1, x2) on the current
+// parameters' main orbit, in the generator's arithmetic: for drawing more of
+// an orbit than the frames do.
 Extended MainOrbitStep(Extended x0, Extended x1, Extended x2);
+// Returns the colour index of a sample w, as the generator computes it one
+// by one.
+std::int32_t ColourIndex(float w);
+
+// Two orbits of one attractor's parameters, stepped together so that their
+// four sines are taken at once: a copy that other threads may step apart
+// from the generator's state, which StepOrbitPair never reads.
+struct OrbitPair {
+    Extended p[4];
+    Extended x0[2], x1[2], x2[2];
+    bool fourAtOnce;  // the generator's way to its sines when the pair was made
+};
+// Both orbits at the current parameters' main orbit's current point.
+OrbitPair CurrentOrbitPair();
+// count steps of both orbits in the generator's arithmetic, the same
+// coordinates MainOrbitStep gives; newest[2 k + j] is orbit j's newest
+// coordinate after step k.
+void StepOrbitPair(OrbitPair& pair, Extended* newest, int count);

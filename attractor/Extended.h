@@ -12,10 +12,27 @@
 // is IEEE quad).
 #if LDBL_MANT_DIG == 64
 using Extended = long double;
-inline Extended SquareRoot(Extended x) { return std::sqrt(x); }
 #else
 #include "SoftExtended.h"
 using Extended = SoftExtended;
+#endif
+
+// The pictures depend on every rounding step: whatever flags the build was
+// given, the compiler must not reassociate, use reciprocals, assume finite
+// values or drop signed zeros.
+#if defined(__FAST_MATH__) || __FINITE_MATH_ONLY__ || defined(__ASSOCIATIVE_MATH__) || \
+    defined(__RECIPROCAL_MATH__) || defined(__NO_SIGNED_ZEROS__)
+#error "-ffast-math, -Ofast and their parts change the pictures; build without them"
+#endif
+
+// Internal linkage, so that a copy compiled for AVX2 never stands in for
+// another translation unit's.
+namespace {
+
+#if LDBL_MANT_DIG == 64
+// The builtin rather than std::sqrt, whose out-of-line copy the AVX2
+// generator would share with the others.
+inline Extended SquareRoot(Extended x) { return __builtin_sqrtl(x); }
 #endif
 
 // Truncates toward zero; a value with no 32-bit integer result (NaN,
@@ -48,3 +65,5 @@ inline std::int32_t TruncateToInt32Fast(Extended value)
         return TruncateToInt32(value);
     return 0;  // NaN, infinite, or beyond a bound by more than rounding moves
 }
+
+}  // namespace

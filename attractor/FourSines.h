@@ -4,21 +4,26 @@
 
 #include <cstdint>
 
-// Four platform sines: out[k] = sin(in[k]), bit for bit glibc's on
-// processors with FMA and AVX2 under rounding to nearest, which both need;
-// and a frame's iterations of AdvanceAttractor with them.
+// FourSinesFma sets out[k] = sin(in[k]), bit for bit glibc's on processors
+// with FMA and AVX2 under rounding to nearest, which both need;
+// AdvanceAttractorFourSines runs a frame's iterations of AdvanceAttractor
+// with those sines.
 void FourSinesFma(const double* in, double* out);
 void AdvanceAttractorFourSines();
-// The certified colour indices of count samples, four at a time, as that
-// generator computes them.
+// Computes the certified colour indices of count samples four at a time, as
+// that generator does.
 void FourColourIndices(const float* samples, std::int32_t* indices, int count);
 
-// Whether the fast generator takes its four sines at once: by default
-// where the processor has FMA and AVX2 (glibc's own condition for the form
-// copied) and the library gives the same sines on a set of probe
-// arguments (and, checked each frame, while rounding is to nearest).
-// ChooseFourSines(false) has it call the library one by one;
-// ChooseFourSines(true) is refused (false) where it is unavailable.
-bool FourSinesAvailable();
-bool ChooseFourSines(bool fourAtOnce);
+// Whether the library's sine is the form the four sines copy, which they
+// then match bit for bit: asked once, of a set of probe arguments, on a
+// processor with AVX2 and FMA (glibc's own condition for that form).
+bool LibraryHasFourSines();
+// Whether the generator takes its sines four at once: with the AVX2 set
+// where the library has that form (see KernelChoice.h), and, checked each
+// frame, while rounding is to nearest.
 bool UsingFourSines();
+
+// How this frame takes its sines, and so its colour indices: the faster
+// ways hold under rounding to nearest only, which this reads once a frame.
+enum class FrameSines { OneByOne, Nearby, FourAtOnce };
+FrameSines SinesThisFrame();

@@ -8,8 +8,15 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Attractor.h"
+#include "Generator.h"
 #include "LibraryMath.h"
+
+// The orbit's newest coordinates of a frame, kept until the frame's
+// iterations end; one for the whole program, whichever form runs.
+struct FrameOrbit {
+    Extended newest[IterationsPerFrame];
+};
+extern FrameOrbit frameOrbit;
 
 namespace {
 
@@ -22,16 +29,17 @@ constexpr Extended CreditLimit = 3.4e38;
 constexpr Extended CreditGrowth = 1.01;
 constexpr float BoundStart = 1000000.0f;
 
-// sin(E) of an extended expression: E rounded to double, the double sine.
+// Takes sin(E) of an extended expression: E rounded to double, then the
+// double sine.
 template <double (*SineOf)(double)>
 Extended Sine(Extended argument)
 {
     return SineOf(static_cast<double>(argument));
 }
 
-// A step of either orbit from (x0, x1, x2): the arguments of its two sines,
-// each rounded to double as the library's sine takes it, and the newest
-// coordinate from those sines.
+// Steps either orbit from (x0, x1, x2): the first two give the arguments of
+// its two sines, each rounded to double as the library's sine takes it, and
+// the third the newest coordinate from those sines.
 double FirstArgument(const AttractorState& a, Extended x2) { return static_cast<double>(x2 * a.p[0] + a.p[1]); }
 double SecondArgument(const AttractorState& a, Extended x1) { return static_cast<double>(x1 * a.p[2] + a.p[3]); }
 Extended NewestCoordinate(double firstSine, double secondSine, Extended x0)
@@ -39,15 +47,15 @@ Extended NewestCoordinate(double firstSine, double secondSine, Extended x0)
     return static_cast<Extended>(secondSine) + (static_cast<Extended>(firstSine) * x0);
 }
 
-// The newest coordinate after (x0, x1, x2): the main orbit's step.
+// Returns the newest coordinate after (x0, x1, x2): the main orbit's step.
 template <double (*SineOf)(double)>
 Extended MainStep(const AttractorState& a, Extended x0, Extended x1, Extended x2)
 {
     return NewestCoordinate(SineOf(FirstArgument(a, x2)), SineOf(SecondArgument(a, x1)), x0);
 }
 
-// The colour index of a sample as the rule reads: the integer part of
-// ((s * 0.5) + 0.5) * 256 with s = sin(w pi), in extended precision.
+// Computes the colour index of a sample as the rule reads: the integer part
+// of ((s * 0.5) + 0.5) * 256 with s = sin(w pi), in extended precision.
 template <double (*SineOf)(double)>
 std::int32_t ColourIndexFromSine(float w)
 {
@@ -100,8 +108,8 @@ template <double (*SineOf)(double)>
     return ColourIndexFromSine<SineOf>(w);
 }
 
-// The one-sided test of the separation's growth: q below 1/1.01 on average
-// holds the credit at its floor, anything slower lets it climb to rejection.
+// Tests the separation's growth, one-sided: q below 1/1.01 on average holds
+// the credit at its floor, anything slower lets it climb to rejection.
 void UpdateCreditOf(AttractorState& a, Extended q)
 {
     a.credit = (q * CreditGrowth) * a.credit;
@@ -111,8 +119,8 @@ void UpdateCreditOf(AttractorState& a, Extended q)
         a.resetPending = 1;
 }
 
-// The displacement (e0, e1, e2) between the two stepped orbits, pulled
-// back to its starting length, and the credit updated by its growth.
+// Pulls the displacement (e0, e1, e2) between the two stepped orbits back to
+// its starting length, and updates the credit by its growth.
 void RenormaliseDisplacement(AttractorState& a, Extended e0, Extended e1, Extended e2)
 {
     const double squared = static_cast<double>((e0 * e0 + e1 * e1) + e2 * e2);
@@ -124,7 +132,7 @@ void RenormaliseDisplacement(AttractorState& a, Extended e0, Extended e1, Extend
     UpdateCreditOf(a, q);
 }
 
-// The four sines of an iteration, one call each.
+// Takes the four sines of an iteration with one call each.
 template <double (*SineOf)(double)>
 struct OneByOne {
     static void Sines(const double* in, double* out)
@@ -159,7 +167,7 @@ template <class FourSines>
     RenormaliseDisplacement(a, y1 - a.x0, y2 - a.x1, m - a.x2);
 }
 
-// The sample of the newest coordinate v, scaled to the bounds of the
+// Scales the newest coordinate v to a sample within the bounds of the
 // attractor's samples so far, which it first widens to take v.
 [[gnu::always_inline]] inline float ScaledSample(AttractorState& a, Extended v)
 {
@@ -198,11 +206,6 @@ struct RecordEachIteration {
     static void RecordRun(AttractorState&, int) {}
 };
 
-struct FrameOrbit {
-    Extended newest[IterationsPerFrame];
-};
-FrameOrbit frameOrbit{};
-
 template <void (*ColourIndicesOf)(const float* samples, std::int32_t* indices, int count)>
 struct RecordAfterIterations {
     static void Record(const AttractorState& a, int k) { frameOrbit.newest[k] = a.x2; }
@@ -221,7 +224,7 @@ struct RecordAfterIterations {
     }
 };
 
-// The certified colour indices of count samples, one by one.
+// Computes the certified colour indices of count samples, one by one.
 template <double (*SineOf)(double)>
 void CertifiedColourIndices(const float* samples, std::int32_t* indices, int count)
 {
@@ -229,7 +232,7 @@ void CertifiedColourIndices(const float* samples, std::int32_t* indices, int cou
         indices[k] = CertifiedColourIndex<SineOf>(samples[k]);
 }
 
-// The frame's iterations on a copy of the state, which the compiler can
+// Runs the frame's iterations on a copy of the state, which the compiler can
 // keep in registers where the global would be read and written each step.
 template <class FourSines, class Samples>
 void AdvanceAttractorWith()

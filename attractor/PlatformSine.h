@@ -8,6 +8,9 @@
 // result to double. The same steps inline give the same bits, without the
 // call and the spills around it; a test compares the two under Wine over
 // many arguments, the special ones included. Elsewhere it is the library's.
+//
+// Everything here has internal linkage: each translation unit keeps its own
+// copy, so that one compiled for AVX2 never stands in for another's.
 #pragma once
 
 #include <bit>
@@ -17,12 +20,19 @@
 
 #if defined(__MINGW32__) && defined(__i386__)
 #include <emmintrin.h>
+#else
+#include "LibraryMath.h"
+#endif
+
+namespace {
+
+#if defined(__MINGW32__) && defined(__i386__)
 
 constexpr std::uint64_t QuietBit = std::uint64_t{1} << 51;
 constexpr std::uint32_t HighExponent = 0x7FF00000u;
 
-// fsin of x, which is neither a NaN nor infinite, before the rounding to
-// double.
+// Runs fsin on x, which is neither a NaN nor infinite, and returns the
+// result before the rounding to double.
 inline Extended X87Sine(double x)
 {
     Extended result;
@@ -48,7 +58,7 @@ inline Extended X87Sine(double x)
     return result;
 }
 
-// NaNs and infinities, told apart by the bits of x where the x87 stored it:
+// Tells NaNs and infinities apart by the bits of x where the x87 stored it:
 // testing the double itself would take it through an SSE register and
 // back, a store and a load more on the generator's longest chain.
 inline bool NotFinite(double x)
@@ -105,7 +115,7 @@ inline double PlatformSine(double x)
 constexpr Extended Sixth = 1.0L / 6;
 constexpr float Signs[2] = {1.0f, -1.0f};
 
-// x rounded to double and stored, straight from the x87 (a conversion in
+// Rounds x to double and stores it straight from the x87 (a conversion in
 // C++ would take it through an SSE register on its way to memory).
 inline void StoreRounded(Extended x, double& out) { asm("fstl %0" : "=m"(out) : "t"(x)); }
 
@@ -154,7 +164,7 @@ inline int PerturbedSines(const double* in, const Extended* orbit, double* out)
     return refused;
 }
 #else
-#include "LibraryMath.h"
-
 inline double PlatformSine(double x) { return LibrarySine(x); }
 #endif
+
+}  // namespace

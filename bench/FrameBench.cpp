@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Attractor.h"
+#include "AttractorTesting.h"
 #include "PlatformSine.h"
 #include "FrameBuffer.h"
 #include "GeneratorSteps.h"
@@ -30,7 +31,7 @@ void StartRunningAttractor()
 {
     attractor = AttractorAtLoad;
     sampleRing = {};
-    counterSequence = {true, RunCCounterStart, RunCCounterStep};
+    UseCounterSequence(RunCCounterStart, RunCCounterStep);
     frameBuffer = pixels;
     std::fill(std::begin(pixels), std::end(pixels), 0u);
     timeValue = RunCTimeStart;

@@ -1,7 +1,7 @@
 // The page's frame in headless Chromium: the core's frame and the canvas
 // update, averaged over a run of golden run A's counter, against the
 // 33.3 ms that 30 frames a second allow; and the frame rate the page held.
-//   NODE_PATH=build/deps/puppeteer/node_modules node bench/web_frame_bench.js [SITE_DIR] [FRAMES]
+//   NODE_PATH=.deps/puppeteer/node_modules node bench/web_frame_bench.js [SITE_DIR] [FRAMES]
 'use strict';
 
 const path = require('path');

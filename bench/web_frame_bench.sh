@@ -20,4 +20,4 @@ native_ms=$(GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA,-AVX2 milliseconds "$native/too
 node_ms=$(milliseconds node "$web/tool/sinecloud-render.js" "${run[@]}")
 awk -v n="$native_ms" -v w="$node_ms" 'BEGIN {
   printf "render tool, a frame of run A: native %.2f ms, node %.2f ms (%.1f times the native)\n", n / 1000, w / 1000, w / n }'
-NODE_PATH=build/deps/puppeteer/node_modules node bench/web_frame_bench.js "$web/web/site" 300
+NODE_PATH=.deps/puppeteer/node_modules node bench/web_frame_bench.js "$web/web/site" 300

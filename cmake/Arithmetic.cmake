@@ -1,20 +1,29 @@
-# The pictures depend on every rounding step: no contraction into fused
-# multiply-adds, no fast-math, and on 32-bit x86 SSE for float and double so
-# that only long double runs on the x87.
-add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
-# Whether the target is an x86 processor (Emscripten's toolchain calls its
-# target x86 too, but WebAssembly has neither SSE2 nor the x87).
-set(SINECLOUD_X86 FALSE)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$" AND NOT EMSCRIPTEN)
+# The one test of the architecture: the core is x86 code (SSE2 kernels, the
+# x87's extended precision), 64-bit or 32-bit, or WebAssembly, where its
+# portable forms and the software extended type stand in (Emscripten's
+# toolchain calls its target x86 too, but it has neither SSE2 nor the x87).
+if(EMSCRIPTEN)
+  set(SINECLOUD_X86 FALSE)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
   set(SINECLOUD_X86 TRUE)
+else()
+  message(FATAL_ERROR "sinecloud runs on x86 processors and WebAssembly only, not ${CMAKE_SYSTEM_PROCESSOR}")
 endif()
-if(SINECLOUD_X86 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
+if(SINECLOUD_X86 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(SINECLOUD_X86_64 TRUE)
+else()
+  set(SINECLOUD_X86_64 FALSE)
+endif()
+
+# The project's flags, for the project's targets only (through the core,
+# whose headers need them too): the pictures depend on every rounding step,
+# so no contraction into fused multiply-adds and no fast-math (Extended.h
+# refuses a build where the compiler says it has it), and on 32-bit x86 SSE
+# for float and double so that only long double runs on the x87.
+add_library(sinecloud_arithmetic INTERFACE)
+target_compile_options(sinecloud_arithmetic INTERFACE -ffp-contract=off -fno-fast-math -Wall -Wextra)
+if(SINECLOUD_X86 AND NOT SINECLOUD_X86_64)
   # -mstackrealign: Windows calls the saver with a stack aligned only to 4
   # bytes, and the SSE2 code keeps 16-byte values on it.
-  add_compile_options(-msse2 -mfpmath=sse -mstackrealign)
+  target_compile_options(sinecloud_arithmetic INTERFACE -msse2 -mfpmath=sse -mstackrealign)
 endif()
-foreach(flag IN ITEMS -ffast-math -Ofast)
-  if(CMAKE_CXX_FLAGS MATCHES "${flag}")
-    message(FATAL_ERROR "${flag} changes the pictures; remove it from CMAKE_CXX_FLAGS")
-  endif()
-endforeach()

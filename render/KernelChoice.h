@@ -1,15 +1,15 @@
-// Which instruction set's kernels the core uses. It chooses once: at the
-// first frame the best this processor runs, unless a front end has chosen
-// before (the render tool's --kernels, so that tests reach every set).
-// Choosing also sets the generator's sines: four at once with the AVX2
-// set where that gives the library's bits, one by one with SSE2.
+// Which instruction set the core uses, for its kernels and the generator's
+// sines alike. It chooses once: at the first frame the best this processor
+// runs, unless a front end has chosen before (the render tool's --kernels,
+// or SINECLOUD_KERNELS in every front end).
 #pragma once
 
 enum class KernelChoice { Auto, Portable, Sse2, Avx2 };
 
-// Whether this build has the set and the processor runs it.
-bool KernelsAvailable(KernelChoice choice);
-// Uses this set from now on; false, and no change, where it is unavailable.
+// Uses this set from now on; false, and no change, where the build or the
+// processor lacks it. Auto is the best available.
 bool ChooseKernels(KernelChoice choice);
-// "portable", "sse2" or "avx2": the set in use, choosing it if none is yet.
-const char* ChosenKernelsName();
+// Sets choice to the one named "auto", "sse2" or "avx2"; false for any
+// other name (the portable set is chosen by ChooseKernels only, or as the
+// best where there is no x86).
+bool KernelChoiceNamed(const char* name, KernelChoice& choice);

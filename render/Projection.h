@@ -54,7 +54,8 @@ std::uint32_t ShadeOf(const RotatedPoint& p)
 inline bool RowInside(std::int32_t row) { return row >= 0 && row <= LastBaseRow; }
 inline bool ColumnInside(std::int32_t col) { return col >= 0 && col <= LastBaseColumn; }
 
-// The tap's pixel for tap 0, 1, 2: column and row offsets are bits of i.
+// Returns the pixel of tap 0, 1 or 2: its column and row offsets are bits
+// of i.
 inline std::uint32_t TapPixel(const ProjectedPoint& point, int i, int tap)
 {
     const auto bits = static_cast<std::uint32_t>(i);

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "Attractor.h"
 #include "FrameBuffer.h"
+#include "Generator.h"
 #include "LibraryMath.h"
 #include "Plotter.h"
 #include "TrailEffects.h"
@@ -33,10 +33,8 @@ FrameAngles ComputeFrameAngles(float time)
 void CountFrameIntoAge()
 {
     attractor.age += 1;
-    if (attractor.age > LastAge) {
-        attractor.resetPending = 1;
-        attractor.tries = 0;
-    }
+    if (attractor.age > LastAge)
+        EndAttractor();
 }
 
 void RenderFrame()

@@ -1,4 +1,4 @@
-// The frame composer: one picture per call, from the clock, the trail
+// The frame composer: each call draws one picture, from the clock, the trail
 // effects, one batch of the generator and the projected sample ring.
 #pragma once
 
@@ -9,6 +9,8 @@ struct FrameAngles {
 
 void RenderFrame();
 
-// The steps of RenderFrame, for tests and the benchmark.
+// Steps of RenderFrame, which the poster, the tests and the benchmark call
+// too: the frame's angles from the time, and the frame counted into the
+// attractor's age (which ends it after its last frame).
 FrameAngles ComputeFrameAngles(float time);
 void CountFrameIntoAge();

@@ -6,5 +6,6 @@
 // Fades, blurs and feeds back the previous picture, with the chosen kernels.
 void ApplyTrailEffects(float a, float b);
 
-// Where the feedback pass takes its sources, from the frame's two sines.
+// Computes where the feedback pass takes its sources, from the frame's two
+// sines.
 FeedbackShift ComputeFeedbackShift(float a, float b);

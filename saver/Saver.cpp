@@ -10,6 +10,7 @@
 #include "Caption.h"
 #include "FrameBuffer.h"
 #include "FrameClock.h"
+#include "KernelsVariable.h"
 #include "RenderFrame.h"
 
 SaverState saverState = {nullptr, CreateDIBSection, PacingClock, 0, {}, GetCursorPos, {}};
@@ -39,6 +40,10 @@ LRESULT CreatePicture(HWND window)
         return -1;
     }
     frameBuffer = static_cast<std::uint32_t*>(pixels);
+    // A bad SINECLOUD_KERNELS has nowhere to be reported: the core then
+    // chooses as if it were unset.
+    std::string ignored;
+    ApplyKernelsVariable(ignored);
     saverState.memoryDC = CreateCompatibleDC(windowDC);
     SelectObject(saverState.memoryDC, bitmap);
     ReleaseDC(window, windowDC);

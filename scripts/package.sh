@@ -37,15 +37,15 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 hardening=(-DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS)"
            -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)")
 echo "== Linux release build"
-cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release -DSINECLOUD_TESTS=OFF -DSINECLOUD_BENCH=OFF "${hardening[@]}" > /dev/null
+cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSINECLOUD_BENCH=OFF "${hardening[@]}" > /dev/null
 cmake --build "$linux" -j "$jobs"
 echo "== Windows release build"
-cmake -S . -B "$windows" -DCMAKE_BUILD_TYPE=Release -DSINECLOUD_TESTS=OFF -DSINECLOUD_BENCH=OFF \
+cmake -S . -B "$windows" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSINECLOUD_BENCH=OFF \
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-i686-w64-mingw32.cmake" > /dev/null
 cmake --build "$windows" -j "$jobs"
 echo "== WebAssembly release build"
 # emcc finds Debian's acorn through NODE_PATH.
-NODE_PATH=/usr/share/nodejs cmake -S . -B "$web" -DCMAKE_BUILD_TYPE=Release -DSINECLOUD_TESTS=OFF \
+NODE_PATH=/usr/share/nodejs cmake -S . -B "$web" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DSINECLOUD_BENCH=OFF -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake > /dev/null
 NODE_PATH=/usr/share/nodejs cmake --build "$web" -j "$jobs"
 

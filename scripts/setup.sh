@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and nothing
 # that is already there. Safe to run again; uses sudo when not root.
-#   setup.sh [core|all]   core: the native build; all: also what the tests
-#                         need, the Windows cross build with Wine and the
-#                         WebAssembly build with node and Chromium (default)
+#   setup.sh [core|all|bench]   core: the native build; all: also what the
+#                         tests need, the Windows cross build with Wine and
+#                         the WebAssembly build with node and Chromium
+#                         (default); bench: the native build and the peer
+#                         programs the benchmarks measure against
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
 
 core=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev libx11-dev libxext-dev libx11-xcb-dev
-      libxcb-shm0-dev libxrender-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+      libxcb-shm0-dev libxrender-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+      libwayland-dev wayland-protocols)
 # The tests: the Windows cross build under Wine with its installer and zip,
-# the X11 program on Xvfb with the real XScreenSaver daemon, and the Debian
-# packages (cpack needs file and dpkg-dev; debootstrap makes the root they
-# are installed into).
+# the X11 program on Xvfb with the real XScreenSaver daemon, the Wayland
+# program on a headless sway (and on weston, which has no layer-shell), and
+# the Debian packages (cpack needs file and dpkg-dev; debootstrap makes the
+# root they are installed into).
 tests=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 wine64 dpkg-dev bzip2
        xvfb xserver-xephyr libxinerama1:i386 xdotool x11-utils imagemagick xscreensaver lintian man-db ffmpeg
-       file debootstrap nsis zip)
+       file debootstrap nsis zip sway grim wtype swayidle weston)
 # The WebAssembly build, and its tests under node and in headless Chromium.
 web=(emscripten nodejs chromium)
+# The benchmarks' peers: flam3-render for bench/poster_bench.sh.
+bench=(flam3-utils)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -85,16 +91,19 @@ fetch_debian_source() {
   echo "$scratch"
 }
 
+# Sources fetched for the Windows build live in .deps/ (ignored by git), so
+# that removing a build folder keeps them.
+#
 # Debian's libscrnsave.a is an empty archive in bookworm and trixie; the
 # saver then builds the library from Debian's own mingw-w64 source package.
 fetch_scrnsave_source() {
-  local archive=/usr/i686-w64-mingw32/lib/libscrnsave.a target=build/deps/scrnsave.c scratch
+  local archive=/usr/i686-w64-mingw32/lib/libscrnsave.a target=.deps/scrnsave.c scratch
   if i686-w64-mingw32-nm "$archive" 2> /dev/null | grep -q ' T _WinMain@16'; then return 0; fi
   [ -s "$target" ] && return 0
   ensure_deb_src
   apt_update
   scratch=$(fetch_debian_source mingw-w64)
-  mkdir -p build/deps
+  mkdir -p .deps
   cp "$scratch"/*/mingw-w64-crt/libsrc/scrnsave.c "$target"
   rm -rf "$scratch"
   echo "setup: fetched $target from Debian's mingw-w64 source package"
@@ -102,12 +111,12 @@ fetch_scrnsave_source() {
 
 # Google Benchmark for the Windows build's benchmark, from Debian's source.
 fetch_benchmark_source() {
-  local target=build/deps/benchmark scratch
+  local target=.deps/benchmark scratch
   [ -f "$target/CMakeLists.txt" ] && return 0
   ensure_deb_src
   apt_update
   scratch=$(fetch_debian_source benchmark)
-  mkdir -p build/deps
+  mkdir -p .deps
   rm -rf "$target"
   mv "$scratch"/benchmark-* "$target"
   rm -rf "$scratch"
@@ -115,10 +124,10 @@ fetch_benchmark_source() {
 }
 
 # puppeteer-core, which drives Chromium in the page's test, from npm into
-# build/deps (outside git). A nodejs from elsewhere may bring its own npm,
+# .deps/ (ignored by git). A nodejs from elsewhere may bring its own npm,
 # which Debian's npm package conflicts with.
 fetch_puppeteer() {
-  local target=build/deps/puppeteer
+  local target=.deps/puppeteer
   [ -f "$target/node_modules/puppeteer-core/package.json" ] && return 0
   command -v npm > /dev/null || install_missing npm
   echo "setup: installing puppeteer-core into $target"
@@ -138,4 +147,5 @@ if [ "$what" = all ]; then
   fetch_benchmark_source
   fetch_puppeteer
 fi
+if [ "$what" = bench ]; then install_missing "${bench[@]}"; fi
 echo "setup: ready ($what)"

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Attractor.h"
+#include "AttractorTesting.h"
 #include "FrameBuffer.h"
 #include "KernelChoice.h"
 

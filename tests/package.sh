@@ -44,6 +44,14 @@ sinecloud-render|/usr/share/man/man1/sinecloud-render.1.gz
 sinecloud-render|/usr/share/doc/sinecloud-render/copyright
 sinecloud-render|/usr/share/doc/sinecloud-render/changelog.gz
 TABLE
+# The Wayland program, where it was built, comes in sinecloud with its page.
+pages="man6/sinecloud.6.gz man1/sinecloud-xscreensaver-add.1.gz man1/sinecloud-render.1.gz"
+if [ -x "$build/wayland/sinecloud-wayland" ]; then
+  for file in /usr/bin/sinecloud-wayland /usr/share/man/man6/sinecloud-wayland.6.gz; do
+    grep -qx "$file" "$work/sinecloud.files" || fail "sinecloud lacks $file"
+  done
+  pages="$pages man6/sinecloud-wayland.6.gz"
+fi
 # No file in both, and the render tool's only in its own package.
 comm -12 <(grep -v '/$' "$work/sinecloud.files" | sort) <(grep -v '/$' "$work/sinecloud-render.files" | sort) > "$work/both"
 [ -s "$work/both" ] && fail "files in both packages: $(cat "$work/both")"
@@ -80,7 +88,7 @@ grep -E '^(I|P):' "$work/lintian" | sed 's/^/lintian: /'
 mkdir "$work/root"
 dpkg-deb -x "$work/sinecloud.deb" "$work/root"
 dpkg-deb -x "$work/sinecloud-render.deb" "$work/root"
-for page in man6/sinecloud.6.gz man1/sinecloud-xscreensaver-add.1.gz man1/sinecloud-render.1.gz; do
+for page in $pages; do
   MANWIDTH=80 man --warnings -l "$work/root/usr/share/man/$page" > "$work/page" 2> "$work/warnings" ||
     fail "man cannot render $page"
   [ -s "$work/warnings" ] && fail "$page: $(cat "$work/warnings")"

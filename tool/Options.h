@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "FrameClock.h"
 #include "KernelChoice.h"
 
 enum class HashMode { None, EveryFrame, FinalFrame };
+
+// The most frames a poster's run renders while it waits for an attractor.
+constexpr int PosterSearchFrames = 100000;
 
 struct RenderOptions {
     int frames = 300;
@@ -16,7 +20,7 @@ struct RenderOptions {
     std::uint64_t counterStart = 0;
     std::uint64_t counterStep = 0;
     float timeStart = 0;
-    float timeStep = 3;
+    float timeStep = StepWithoutCounter;  // the front ends' clock without a counter
     std::string initFrame;
     HashMode hashes = HashMode::None;
     std::string png;
@@ -31,8 +35,17 @@ struct RenderOptions {
     bool help = false;
 };
 
-// Parses argv[1..]; on bad input returns nothing and sets error to one line
-// naming the option and the problem.
-std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& args, std::string& error);
+// What this build can write; the options of the rest are neither listed
+// nor accepted.
+struct BuildFeatures {
+    bool png = true;
+    bool video = true;
+};
 
-extern const char* const RenderUsage;
+// Parses argv[1..]; on bad input returns nothing and sets error to one line
+// naming the option and the problem. Options that would do nothing in the
+// run asked for are bad input too.
+std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& args, std::string& error,
+                                                BuildFeatures features = {});
+
+std::string RenderUsage(BuildFeatures features = {});

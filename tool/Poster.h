@@ -9,6 +9,9 @@
 
 #include "RenderFrame.h"
 
+// The longest orbit a poster takes.
+constexpr std::int64_t MostPosterIterations = 10'000'000'000;
+
 struct PosterSettings {
     int width, height;
     std::int64_t iterations;
@@ -17,6 +20,7 @@ struct PosterSettings {
     bool progress;  // on stderr, for a person at a terminal
 };
 
-// Iterates the current attractor's main orbit from its current state and
-// writes the poster as a PNG; false with error set when it cannot be written.
+// Iterates the current attractor's main orbit from its current state (on
+// every core, see Poster.cpp) and writes the poster as a PNG; false with
+// error set when it cannot be drawn (as when memory is short) or written.
 bool WritePoster(const PosterSettings& settings, std::FILE* out, std::string& error);

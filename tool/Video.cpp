@@ -8,10 +8,20 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#endif
+
+#include "Cores.h"
 #include "FrameBuffer.h"
+#include "Stretch.h"
+
+const bool VideoSupported = true;
 
 namespace {
 
@@ -25,25 +35,48 @@ std::string Reason(int code)
     return text;
 }
 
+// The system's reason for a failed write or seek, as the libraries report it.
+int SystemFailure() { return AVERROR(errno != 0 ? errno : EIO); }
+
+#if defined(_WIN32)
+bool Appends(std::FILE*) { return false; }
+int SeekFile(std::FILE* file, std::int64_t offset, int whence) { return _fseeki64(file, offset, whence); }
+std::int64_t TellFile(std::FILE* file) { return _ftelli64(file); }
+#else
+// Every write to a file opened to append goes to its end, wherever it seeks.
+bool Appends(std::FILE* file) { return (fcntl(fileno(file), F_GETFL) & O_APPEND) != 0; }
+int SeekFile(std::FILE* file, std::int64_t offset, int whence) { return fseeko(file, offset, whence); }
+std::int64_t TellFile(std::FILE* file) { return ftello(file); }
+#endif
+
+// Where the video goes: the file, and where in it the video starts (an
+// open stream is written from where it stands).
+struct Sink {
+    std::FILE* file = nullptr;
+    std::int64_t start = 0;
+};
+
 // The muxer's writes and seeks on the tool's file (MP4 seeks back to
-// complete its header).
+// complete its header), offsets counted from the video's start.
 int WritePacket(void* opaque, std::uint8_t* data, int size)
 {
-    auto* file = static_cast<std::FILE*>(opaque);
-    return std::fwrite(data, 1, static_cast<std::size_t>(size), file) == static_cast<std::size_t>(size) ? size
-                                                                                                        : AVERROR(EIO);
+    auto* sink = static_cast<Sink*>(opaque);
+    errno = 0;
+    return std::fwrite(data, 1, static_cast<std::size_t>(size), sink->file) == static_cast<std::size_t>(size)
+               ? size
+               : SystemFailure();
 }
 
 std::int64_t Seek(void* opaque, std::int64_t offset, int whence)
 {
-    auto* file = static_cast<std::FILE*>(opaque);
-    if (whence == AVSEEK_SIZE)
-        return -1;
-#if defined(_WIN32)
-    return _fseeki64(file, offset, whence & ~AVSEEK_FORCE) == 0 ? _ftelli64(file) : -1;
-#else
-    return fseeko(file, offset, whence & ~AVSEEK_FORCE) == 0 ? ftello(file) : -1;
-#endif
+    auto* sink = static_cast<Sink*>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return AVERROR(ENOSYS);
+    whence &= ~AVSEEK_FORCE;
+    errno = 0;
+    if (SeekFile(sink->file, whence == SEEK_SET ? sink->start + offset : offset, whence) != 0)
+        return SystemFailure();
+    return TellFile(sink->file) - sink->start;
 }
 
 }  // namespace
@@ -55,10 +88,10 @@ struct VideoWriter::State {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* converter = nullptr;
+    Sink sink;
     std::vector<std::uint8_t> rgb;
     int scale = 1;
     std::int64_t next = 0;
-    bool headerWritten = false;
 
     ~State()
     {
@@ -84,6 +117,9 @@ struct VideoWriter::State {
             return false;
         }
         while ((status = avcodec_receive_packet(encoder, packet)) == 0) {
+            // Every frame lasts one frame, the last one too.
+            if (packet->duration == 0)
+                packet->duration = 1;
             av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
             status = av_interleaved_write_frame(container, packet);
@@ -112,6 +148,11 @@ bool VideoWriter::Open(std::FILE* out, VideoFormat format, int scale, std::strin
     av_log_set_level(AV_LOG_QUIET);
     const int width = FrameWidth * scale, height = FrameHeight * scale;
     const char* muxer = format == VideoFormat::Mp4 ? "mp4" : format == VideoFormat::WebM ? "webm" : "webp";
+    // A pipe, FIFO, terminal or appended file takes the bytes once, in order: no index
+    // written afterwards, and MP4 as fragments that play as they come.
+    s.sink.file = out;
+    errno = 0;
+    const bool seekable = !Appends(out) && SeekFile(out, 0, SEEK_CUR) == 0 && (s.sink.start = TellFile(out)) >= 0;
     const char* codecName = format == VideoFormat::Mp4    ? "libx264"
                             : format == VideoFormat::WebM ? "libvpx-vp9"
                                                           : "libwebp_anim";
@@ -151,6 +192,17 @@ bool VideoWriter::Open(std::FILE* out, VideoFormat format, int scale, std::strin
         av_opt_set_int(s.encoder->priv_data, "b", 0, 0);
         av_opt_set(s.encoder->priv_data, "deadline", "good", 0);
         av_opt_set_int(s.encoder->priv_data, "cpu-used", 4, 0);
+        // On every core: VP9 splits a frame into tile columns (each at least
+        // 256 pixels wide, given as a power of two), and rows of blocks
+        // within them go to threads of their own.
+        int tileColumns = 0;
+        while ((256 << (tileColumns + 1)) <= width && tileColumns < 6)
+            ++tileColumns;
+        // libvpx refuses more than 64 threads, and a frame's tiles and rows
+        // keep far fewer busy.
+        s.encoder->thread_count = std::min(UsableCores(), 16);
+        av_opt_set_int(s.encoder->priv_data, "tile-columns", tileColumns, 0);
+        av_opt_set_int(s.encoder->priv_data, "row-mt", 1, 0);
     }
     int status = avcodec_open2(s.encoder, codec, nullptr);
     if (status < 0 || (status = avcodec_parameters_from_context(s.stream->codecpar, s.encoder)) < 0) {
@@ -158,20 +210,30 @@ bool VideoWriter::Open(std::FILE* out, VideoFormat format, int scale, std::strin
         return false;
     }
     auto* buffer = static_cast<unsigned char*>(av_malloc(IoBufferSize));
-    s.container->pb = avio_alloc_context(buffer, IoBufferSize, 1, out, nullptr, WritePacket, Seek);
+    s.container->pb = avio_alloc_context(buffer, IoBufferSize, 1, &s.sink, nullptr, WritePacket,
+                                         seekable ? Seek : nullptr);
     if (s.container->pb == nullptr) {
         av_free(buffer);
         error = "out of memory";
         return false;
     }
+    AVDictionary* muxerOptions = nullptr;
+    if (!seekable) {
+        s.container->pb->seekable = 0;
+        if (format == VideoFormat::Mp4)
+            av_dict_set(&muxerOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    }
     s.frame->format = s.encoder->pix_fmt;
     s.frame->width = width;
     s.frame->height = height;
-    if ((status = av_frame_get_buffer(s.frame, 0)) < 0 || (status = avformat_write_header(s.container, nullptr)) < 0) {
+    status = av_frame_get_buffer(s.frame, 0);
+    if (status >= 0)
+        status = avformat_write_header(s.container, &muxerOptions);
+    av_dict_free(&muxerOptions);
+    if (status < 0) {
         error = Reason(status);
         return false;
     }
-    s.headerWritten = true;
     s.converter = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P, SWS_POINT,
                                  nullptr, nullptr, nullptr);
     s.rgb.resize(static_cast<std::size_t>(width) * height * 3);
@@ -187,15 +249,8 @@ bool VideoWriter::AddFrame(const std::uint32_t* pixels, std::string& error)
     State& s = *state_;
     const int width = FrameWidth * s.scale;
     // Enlarged by repeating pixels, as the PNG is.
-    for (int y = 0; y < FrameHeight * s.scale; ++y) {
-        std::uint8_t* row = s.rgb.data() + static_cast<std::size_t>(y) * width * 3;
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t word = pixels[(y / s.scale) * FrameWidth + x / s.scale];
-            row[3 * x + 0] = static_cast<std::uint8_t>(word >> 16);
-            row[3 * x + 1] = static_cast<std::uint8_t>(word >> 8);
-            row[3 * x + 2] = static_cast<std::uint8_t>(word);
-        }
-    }
+    for (int y = 0; y < FrameHeight * s.scale; ++y)
+        EnlargedRgbRow(pixels, s.scale, y, s.rgb.data() + static_cast<std::size_t>(y) * width * 3);
     if (av_frame_make_writable(s.frame) < 0) {
         error = "out of memory";
         return false;
@@ -218,5 +273,9 @@ bool VideoWriter::Finish(std::string& error)
         return false;
     }
     avio_flush(s.container->pb);
+    if (s.container->pb->error < 0) {
+        error = Reason(s.container->pb->error);
+        return false;
+    }
     return true;
 }

@@ -12,6 +12,9 @@
 
 enum class VideoFormat { Mp4, WebM, WebP };
 
+// Whether this build writes videos at all.
+extern const bool VideoSupported;
+
 // The format a file name's extension asks for; false for any other.
 bool VideoFormatOf(const std::string& name, VideoFormat& format);
 

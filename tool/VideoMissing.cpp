@@ -1,6 +1,8 @@
 // A build without FFmpeg's libraries: --video says so.
 #include "Video.h"
 
+const bool VideoSupported = false;
+
 struct VideoWriter::State {};
 
 VideoWriter::VideoWriter() = default;

@@ -10,6 +10,7 @@
 #include "Caption.h"
 #include "FrameBuffer.h"
 #include "KernelChoice.h"
+#include "KernelsVariable.h"
 #include "OutputFile.h"
 #include "Options.h"
 #include "Outputs.h"
@@ -57,32 +58,88 @@ struct Output {
     OutputFile file;
 };
 
+// The run's frames: the clock stepped before each, then each frame handed
+// to `each` (false ends the run, with error set), until `frames` have been
+// rendered or `enough` holds; with the lines --hashes and --final ask for.
+// Returns the number of the last frame rendered, or -1 on a failure.
+template <class Enough, class Each>
+int RenderFrames(const RenderOptions& options, int frames, int progressEvery, Enough enough, Each each,
+                 std::string& error)
+{
+    timeValue = options.timeStart;
+    int frame = 0;
+    while (frame < frames && !enough()) {
+        ++frame;
+        timeValue = timeValue + options.timeStep;
+        RenderFrame();
+        if (!each(error))
+            return -1;
+        if (options.hashes == HashMode::EveryFrame)
+            PrintHashLine(frame);
+        if (progressEvery != 0 && frame % progressEvery == 0)
+            std::fprintf(stderr, "\rframe %d of %d", frame, frames);
+    }
+    if (options.hashes == HashMode::FinalFrame && frame > 0)
+        PrintHashLine(frame);
+    return frame;
+}
+
 // The saver's frames until the first attractor has shown for a few frames,
 // then its poster. A candidate whose orbits do not separate is rejected by
 // its 13,637th iteration, which is the fifth frame at the latest: one that
-// has recorded five frames has passed that.
+// has recorded five frames has passed that. --final prints the line of the
+// last of these frames, whose caption names the attractor drawn.
 int DrawPoster(const RenderOptions& options, OutputFile& file)
 {
-    constexpr int SearchFrames = 100000;
     constexpr int ShownFrames = 5;
-    timeValue = options.timeStart;
-    for (int frame = 1; frame <= SearchFrames && attractor.age < ShownFrames; ++frame) {
-        timeValue = timeValue + options.timeStep;
-        RenderFrame();
-        if (options.hashes == HashMode::EveryFrame)
-            PrintHashLine(frame);
-    }
+    std::string error;
+    RenderFrames(
+        options, PosterSearchFrames, 0, [] { return attractor.age >= ShownFrames; },
+        [](std::string&) { return true; }, error);
     if (attractor.age < ShownFrames)
         return Fail(ExitOutputFailed, "--poster: no attractor was accepted");
     const PosterSettings settings{options.posterWidth, options.posterHeight, options.iterations, options.depth,
                                   ComputeFrameAngles(options.timeStart), StderrIsTerminal()};
-    std::string error;
     if (!WritePoster(settings, file.Stream(), error))
         return Fail(ExitOutputFailed, options.png + ": " + error);
-    if (!file.Finish(error) || !file.Publish(error))
-        return Fail(ExitOutputFailed, error);
-    const std::string failure = StandardOutputFailure();
-    return failure.empty() ? 0 : Fail(ExitOutputFailed, failure);
+    return 0;
+}
+
+// The frames, with the video of all of them and the last one's picture.
+int DrawFrames(const RenderOptions& options, Output (&outputs)[3])
+{
+    std::string error;
+    Output& videoOutput = outputs[2];
+    VideoWriter video;
+    if (!videoOutput.name.empty()) {
+        VideoFormat format;
+        VideoFormatOf(videoOutput.name, format);
+        if (!video.Open(videoOutput.file.Stream(), format, options.scale, error))
+            return Fail(ExitOutputFailed, videoOutput.name + ": " + error);
+    }
+    // Every video frame is encoded, which takes long enough at any count.
+    const bool encoding = !videoOutput.name.empty();
+    const bool progress = StderrIsTerminal() && (options.frames >= 100 || encoding);
+    const auto addFrame = [&](std::string& reason) { return !encoding || video.AddFrame(pixels, reason); };
+    bool finished = RenderFrames(options, options.frames, progress ? (encoding ? 1 : 25) : 0, [] { return false; },
+                                 addFrame, error) >= 0;
+    if (finished && progress && encoding)
+        std::fputs(", finishing the video", stderr);
+    finished = finished && (!encoding || video.Finish(error));
+    if (progress)
+        std::fputs("\r\033[K", stderr);
+    if (!finished)
+        return Fail(ExitOutputFailed, videoOutput.name + ": " + error);
+    for (Output& output : outputs) {
+        if (output.name.empty() || output.kind == OutputKind::Video)
+            continue;
+        const bool written = output.kind == OutputKind::Png
+                                 ? WritePng(output.file.Stream(), pixels, options.scale, error)
+                                 : WriteRaw(output.file.Stream(), pixels, error);
+        if (!written)
+            return Fail(ExitOutputFailed, output.name + ": " + error);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -90,11 +147,16 @@ int DrawPoster(const RenderOptions& options, OutputFile& file)
 int main(int argc, char** argv)
 {
     std::string error;
-    const auto options = ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    // Else a file opened later would take a closed descriptor's place, and
+    // the lines meant for standard output would land in it.
+    if (!OpenClosedStandardStreams(error))
+        return Fail(ExitOutputFailed, error);
+    const BuildFeatures features{PngSupported, VideoSupported};
+    const auto options = ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), error, features);
     if (!options)
         return Fail(ExitBadInput, error);
     if (options->help) {
-        std::fputs(RenderUsage, stdout);
+        std::fputs(RenderUsage(features).c_str(), stdout);
         const std::string failure = StandardOutputFailure();
         return failure.empty() ? 0 : Fail(ExitOutputFailed, failure);
     }
@@ -119,7 +181,9 @@ int main(int argc, char** argv)
                 return Fail(ExitBadInput, std::string(one.option) + " " + one.name + " and " + other.option + " " +
                                               other.name + " are the same file");
 
-    if (!ChooseKernels(options->kernels))
+    if (!ApplyKernelsVariable(error))
+        return Fail(ExitBadInput, error);
+    if (options->kernels != KernelChoice::Auto && !ChooseKernels(options->kernels))
         return Fail(ExitBadInput, "--kernels: this processor or build has no such kernel set");
 
     frameBuffer = pixels;
@@ -133,51 +197,20 @@ int main(int argc, char** argv)
             return Fail(ExitOutputFailed, error);
 
     if (options->counterGiven)
-        counterSequence = {true, options->counterStart, options->counterStep};
-    if (options->posterWidth != 0)
-        return DrawPoster(*options, outputs[0].file);
-    Output& videoOutput = outputs[2];
-    VideoWriter video;
-    if (!videoOutput.name.empty()) {
-        VideoFormat format;
-        VideoFormatOf(videoOutput.name, format);
-        if (!video.Open(videoOutput.file.Stream(), format, options->scale, error))
-            return Fail(ExitOutputFailed, videoOutput.name + ": " + error);
-    }
-    const bool progress = StderrIsTerminal() && options->frames >= 100;
-    timeValue = options->timeStart;
-    for (int frame = 1; frame <= options->frames; ++frame) {
-        timeValue = timeValue + options->timeStep;
-        RenderFrame();
-        if (!videoOutput.name.empty() && !video.AddFrame(pixels, error))
-            return Fail(ExitOutputFailed, videoOutput.name + ": " + error);
-        if (options->hashes == HashMode::EveryFrame ||
-            (options->hashes == HashMode::FinalFrame && frame == options->frames))
-            PrintHashLine(frame);
-        if (progress && frame % 25 == 0)
-            std::fprintf(stderr, "\rframe %d of %d", frame, options->frames);
-    }
-    if (progress)
-        std::fputs("\r\033[K", stderr);
+        UseCounterSequence(options->counterStart, options->counterStep);
+    if (const int code = options->posterWidth != 0 ? DrawPoster(*options, outputs[0].file) : DrawFrames(*options, outputs);
+        code != 0)
+        return code;
 
-    if (!videoOutput.name.empty() && !video.Finish(error))
-        return Fail(ExitOutputFailed, videoOutput.name + ": " + error);
-    // Every file is whole before any replaces its target.
-    for (Output& output : outputs) {
-        if (output.name.empty() || output.kind == OutputKind::Video)
-            continue;
-        const bool written = output.kind == OutputKind::Png
-                                 ? WritePng(output.file.Stream(), pixels, options->scale, error)
-                                 : WriteRaw(output.file.Stream(), pixels, error);
-        if (!written)
-            return Fail(ExitOutputFailed, output.name + ": " + error);
-    }
+    // Nothing replaces its target until everything the run wrote, standard
+    // output included, has gone where it belongs.
     for (Output& output : outputs)
         if (!output.name.empty() && !output.file.Finish(error))
             return Fail(ExitOutputFailed, error);
+    if (const std::string failure = StandardOutputFailure(); !failure.empty())
+        return Fail(ExitOutputFailed, failure);
     for (Output& output : outputs)
         if (!output.name.empty() && !output.file.Publish(error))
             return Fail(ExitOutputFailed, error);
-    const std::string failure = StandardOutputFailure();
-    return failure.empty() ? 0 : Fail(ExitOutputFailed, failure);
+    return 0;
 }

@@ -14,6 +14,7 @@
 #include "FrameClock.h"
 #include "Numbers.h"
 #include "RenderFrame.h"
+#include "Stretch.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ EMSCRIPTEN_KEEPALIVE int PageSetCounter(const char* text)
     std::uint64_t start = 0, step = 0;
     if (!ParseCounterSequence(text, start, step))
         return 0;
-    counterSequence = {true, start, step};
+    UseCounterSequence(start, step);
     return 1;
 }
 
@@ -66,10 +67,10 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageFrame(double milliseconds)
         timeValue = NextTimeValue(page.clock, static_cast<std::int64_t>(milliseconds * 1000), 1000000, timeValue);
     RenderFrame();
     for (int i = 0; i < FramePixels; ++i) {
-        const std::uint32_t word = page.pixels[i];
-        page.rgba[4 * i] = static_cast<std::uint8_t>(word >> 16);
-        page.rgba[4 * i + 1] = static_cast<std::uint8_t>(word >> 8);
-        page.rgba[4 * i + 2] = static_cast<std::uint8_t>(word);
+        const Rgb rgb = RgbOf(page.pixels[i]);
+        page.rgba[4 * i] = rgb.red;
+        page.rgba[4 * i + 1] = rgb.green;
+        page.rgba[4 * i + 2] = rgb.blue;
         page.rgba[4 * i + 3] = 255;
     }
     return page.rgba;

@@ -31,7 +31,6 @@ public:
     std::uint32_t* Pixels() const { return reinterpret_cast<std::uint32_t*>(image_->data); }
     int StrideWords() const { return image_->bytes_per_line / 4; }
     bool Usable() const { return image_ != nullptr && image_->bits_per_pixel == 32; }
-    bool Shared() const { return shared_; }
     void Put(Drawable drawable, GC gc) const;
 
 private:

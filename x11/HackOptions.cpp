@@ -55,13 +55,7 @@ std::optional<HackOptions> ParseHackOptions(const std::vector<std::string>& args
           }}},
         {"-delay",
          {"a number of microseconds",
-          [&](const std::string& v) {
-              std::uint64_t delay = 0;
-              if (v.rfind("0x", 0) == 0 || v.rfind("0X", 0) == 0 || !ParseUnsigned64(v, delay) || delay > 100000000)
-                  return false;
-              options.delayMicroseconds = static_cast<long>(delay);
-              return true;
-          }}},
+          [&](const std::string& v) { return ParseDelayMicroseconds(v, options.delayMicroseconds); }}},
         {"-counter",
          {"START[:STEP], unsigned 64-bit decimal or 0x hex",
           [&](const std::string& v) {

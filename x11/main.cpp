@@ -24,6 +24,7 @@
 #include "FrameRateMeter.h"
 #include "FrameSaver.h"
 #include "HackOptions.h"
+#include "KernelsVariable.h"
 #include "OutputFile.h"
 #include "Presenter.h"
 #include "RenderFrame.h"
@@ -98,17 +99,10 @@ void ShowFrame(Hack& hack, const std::string& overlay)
 void SaveFrame(Hack& hack)
 {
     const TargetWindow& target = hack.target;
-    const int frames = attractor.age + 4;
+    const int frames = AttractorFramesShown();
     const int scale = std::clamp(std::min(target.width / FrameWidth, target.height / FrameHeight), 1, 8);
     hack.saver.Request(hack.frameSerial, static_cast<std::uint32_t>(attractor.seed), frames, scale,
                        ReplayClockFor(hack.resetTime, timeValue, frames), frameBuffer);
-}
-
-// Ends the attractor on show, as the end of its life does.
-void NextAttractor()
-{
-    attractor.resetPending = 1;
-    attractor.tries = 0;
 }
 
 // Handles queued events; returns false when the program should end.
@@ -138,7 +132,7 @@ bool HandleEvents(Hack& hack)
                 if (key == XK_s)
                     SaveFrame(hack);
                 if (key == XK_n)
-                    NextAttractor();
+                    EndAttractor();
             }
             break;
         case ClientMessage:
@@ -176,10 +170,11 @@ void WaitUntil(Hack& hack, std::int64_t deadline)
 
 int main(int argc, char** argv)
 {
-    OpenClosedStandardStreams();
+    std::string error;
+    if (!OpenClosedStandardStreams(error))
+        return Fail(ExitFailure, error);
     // A message that cannot be written, to a closed pipe, fails as a write.
     signal(SIGPIPE, SIG_IGN);
-    std::string error;
     const auto options = ParseHackOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options)
         return Fail(ExitBadOption, error);
@@ -187,6 +182,8 @@ int main(int argc, char** argv)
         std::fputs(HackUsage, stdout);
         return 0;
     }
+    if (!ApplyKernelsVariable(error))
+        return Fail(ExitBadOption, error);
     const char* displayName = std::getenv("DISPLAY");
     if (displayName == nullptr || *displayName == '\0')
         return Fail(ExitFailure, "DISPLAY is not set: no X display to draw on");
@@ -209,7 +206,7 @@ int main(int argc, char** argv)
     std::uint32_t* canvas = hack.presenter.Canvas();
     frameBuffer = canvas != nullptr ? canvas : pixels;
     if (options->counterGiven)
-        counterSequence = {true, options->counterStart, options->counterStep};
+        UseCounterSequence(options->counterStart, options->counterStep);
     const std::int64_t delay = static_cast<std::int64_t>(options->delayMicroseconds) * 1000;
     FrameRateMeter meter(Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID));
     std::int64_t deadline = Now(CLOCK_MONOTONIC);

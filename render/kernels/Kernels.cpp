@@ -1,82 +1,109 @@
-// The kernel sets and the one choice between them.
+// The kernel sets, and the one choice of instruction set for the kernels
+// and the generator's sines, from one probe of the processor.
 #include "Kernels.h"
+
+#include <cstring>
 
 #include "FourSines.h"
 
+TrailScratch trailScratch{};
+
 namespace {
 
-#if SINECLOUD_SSE2_KERNEL
+#if SINECLOUD_X86_KERNELS
 constexpr KernelSet Sse2Set{KernelChoice::Sse2, "sse2", 4, TrailPassesSse2, ProjectBatchSse2, BlendTapGroupsSse2};
-#endif
-#if SINECLOUD_AVX2_KERNEL
 constexpr KernelSet Avx2Set{KernelChoice::Avx2, "avx2", 8, TrailPassesAvx2, ProjectBatchAvx2, BlendTapGroupsAvx2};
 #endif
 
-struct KernelState {
+// The sets the processor runs, asked once; then the set in use, and
+// whether the generator takes its sines four at once with it.
+struct InstructionSetState {
     bool probed;
     int availableCount;
     const KernelSet* available[3];
     const KernelSet* active;
+    bool fourSines;
 };
-KernelState kernelState{};
+InstructionSetState instructionSets{};
 
-// Asks the processor once what it runs.
-void ProbeKernels()
+void ProbeProcessor()
 {
-    if (kernelState.probed)
+    InstructionSetState& s = instructionSets;
+    if (s.probed)
         return;
-    kernelState.probed = true;
-    kernelState.available[kernelState.availableCount++] = &PortableSet;
-#if SINECLOUD_SSE2_KERNEL
-    kernelState.available[kernelState.availableCount++] = &Sse2Set;
-#endif
-#if SINECLOUD_AVX2_KERNEL
+    s.probed = true;
+    s.available[s.availableCount++] = &PortableSet;
+#if SINECLOUD_X86_KERNELS
+    s.available[s.availableCount++] = &Sse2Set;
     __builtin_cpu_init();
-    // The AVX2 projection fuses its multiply-adds. Processors with AVX2 have
-    // FMA too, but a virtual machine may hide it.
+    // The AVX2 projection and the four sines fuse their multiply-adds.
+    // Processors with AVX2 have FMA too, but a virtual machine may hide it.
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-        kernelState.available[kernelState.availableCount++] = &Avx2Set;
+        s.available[s.availableCount++] = &Avx2Set;
 #endif
 }
 
 const KernelSet* Find(KernelChoice choice)
 {
-    ProbeKernels();
+    ProbeProcessor();
     if (choice == KernelChoice::Auto)
-        return kernelState.available[kernelState.availableCount - 1];
-    for (int k = 0; k < kernelState.availableCount; ++k)
-        if (kernelState.available[k]->choice == choice)
-            return kernelState.available[k];
+        return instructionSets.available[instructionSets.availableCount - 1];
+    for (int k = 0; k < instructionSets.availableCount; ++k)
+        if (instructionSets.available[k]->choice == choice)
+            return instructionSets.available[k];
     return nullptr;
 }
 
-}  // namespace
+void Use(const KernelSet& set)
+{
+    instructionSets.active = &set;
+    // The four sines run on AVX2 and FMA, and only where the library's
+    // sine is the form they copy.
+    instructionSets.fourSines = set.choice == KernelChoice::Avx2 && LibraryHasFourSines();
+}
 
-bool KernelsAvailable(KernelChoice choice) { return Find(choice) != nullptr; }
+const KernelSet& Active()
+{
+    if (instructionSets.active == nullptr)
+        Use(*Find(KernelChoice::Auto));
+    return *instructionSets.active;
+}
+
+}  // namespace
 
 bool ChooseKernels(KernelChoice choice)
 {
     const KernelSet* set = Find(choice);
     if (set == nullptr)
         return false;
-    kernelState.active = set;
-    // The generator's sines go with the set, so that forcing SSE2 reaches
-    // the library's one by one as well.
-    ChooseFourSines(set->choice == KernelChoice::Avx2 && FourSinesAvailable());
+    Use(*set);
     return true;
 }
 
-const KernelSet& ActiveKernels()
+bool KernelChoiceNamed(const char* name, KernelChoice& choice)
 {
-    if (kernelState.active == nullptr)
-        kernelState.active = Find(KernelChoice::Auto);
-    return *kernelState.active;
+    constexpr struct {
+        const char* name;
+        KernelChoice choice;
+    } names[] = {{"auto", KernelChoice::Auto}, {"sse2", KernelChoice::Sse2}, {"avx2", KernelChoice::Avx2}};
+    for (const auto& entry : names)
+        if (std::strcmp(name, entry.name) == 0) {
+            choice = entry.choice;
+            return true;
+        }
+    return false;
 }
 
-const char* ChosenKernelsName() { return ActiveKernels().name; }
+const KernelSet& ActiveKernels() { return Active(); }
+
+bool UsingFourSines()
+{
+    Active();
+    return instructionSets.fourSines;
+}
 
 std::span<const KernelSet* const> AvailableKernelSets()
 {
-    ProbeKernels();
-    return {kernelState.available, static_cast<std::size_t>(kernelState.availableCount)};
+    ProbeProcessor();
+    return {instructionSets.available, static_cast<std::size_t>(instructionSets.availableCount)};
 }

@@ -9,6 +9,7 @@
 
 #include "CertifiedBatch.h"
 #include "FeedbackShift.h"
+#include "FrameBuffer.h"
 #include "KernelChoice.h"
 #include "RenderFrame.h"
 
@@ -35,12 +36,23 @@ struct KernelSet {
 // The set without vector instructions, which every build has.
 extern const KernelSet PortableSet;
 
-// The chosen set; the first call chooses the best available.
+// Returns the chosen set; the first call chooses the best available.
 const KernelSet& ActiveKernels();
-// Every set this build has and the processor runs, the portable one first.
+// Lists every set this build has and the processor runs, the portable one
+// first.
 std::span<const KernelSet* const> AvailableKernelSets();
 
-// The kernels, by instruction set.
+// The trail kernels' scratch rows, one for every set: the vertical blur's
+// averages of the rows above, and one row of feedback amounts laid out
+// twice so that a rotated read is contiguous.
+constexpr int TrailHalfWidth = FrameWidth / 2;
+struct TrailScratch {
+    alignas(32) std::uint32_t rowAbove[FrameWidth];
+    alignas(32) std::uint32_t amounts[2 * TrailHalfWidth + 8];
+};
+extern TrailScratch trailScratch;
+
+// The kernels of each instruction set (see KernelSet for what each does).
 void TrailPassesSse2(std::uint32_t* words, FeedbackShift shift);
 void ProjectBatchSse2(const float* samples, int first, int count, const FrameAngles& angles, CertifiedBatch& out);
 int BlendTapGroupsSse2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
@@ -50,8 +62,8 @@ void ProjectBatchAvx2(const float* samples, int first, int count, const FrameAng
 int BlendTapGroupsAvx2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
                        std::uint32_t* pixels);
 
-// The taps of one point on the given pixels, in order, each as one word
-// where the shade is at most 256 and the colour indices 0 to 256, otherwise
-// through PlotTap: the point-by-point blend of every set, on SSE2.
+// Blends the taps of one point on the given pixels, in order, each as one
+// word where the shade is at most 256 and the colour indices 0 to 256,
+// otherwise through PlotTap: the point-by-point blend of every set, on SSE2.
 void PlotTapsAsWords(const std::uint32_t* pixel, int taps, std::uint32_t shade, std::int32_t red, std::int32_t green);
 void PlotTapAsWord(std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green);

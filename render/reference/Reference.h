@@ -1,7 +1,7 @@
 // The straightforward forms, written the way the rules read: the oracle
 // that the fast forms and their kernels are tested against, word for word.
-// The tests and the benchmark call them, and the portable kernel set its
-// trail passes.
+// The tests and the benchmark call them; the trail passes are the portable
+// kernel set's too, so the core defines those (kernels/portable/Trail.cpp).
 #pragma once
 
 #include "FeedbackShift.h"

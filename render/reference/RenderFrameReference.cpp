@@ -1,10 +1,11 @@
 // The plotter's straightforward form, point by point and tap by tap
 // through PlotTap, and a frame built from the straightforward stages.
-#include "Attractor.h"
+#include "AttractorTesting.h"
 #include "FrameBuffer.h"
 #include "PlotTap.h"
 #include "Projection.h"
 #include "Reference.h"
+#include "TrailEffects.h"
 
 void PlotPointsReference(const FrameAngles& angles)
 {
@@ -21,8 +22,16 @@ void PlotPointsReference(const FrameAngles& angles)
             continue;
         point.shade = ShadeOf<TruncateToInt32>(rotated);
         for (int tap = 0; tap < 3; ++tap)
-            PlotTap(TapPixel(point, i, tap), point.shade, colour[i - 3], colour[i - 4]);
+            PlotTap(TapPixel(point, i, tap), point.shade, colour[i - RedIndexLag], colour[i - GreenIndexLag]);
     }
+}
+
+void ApplyTrailEffectsReference(float a, float b)
+{
+    FadePixels();
+    BlurHorizontally();
+    BlurVertically();
+    AddFeedback(ComputeFeedbackShift(a, b));
 }
 
 void RenderFrameReference()

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CoreFixture.h"
+#include "RenderFrame.h"
 
 namespace {
 
@@ -25,6 +26,30 @@ TEST_F(AttractorTest, FirstIterationResetsFromTheCounter)
     EXPECT_EQ(sampleRing.writeIndex, 0) << "nothing is recorded while age is negative";
 }
 
+// What front ends do: a reproducible counter, frames counted from the
+// reset, and an attractor ended at once, which the next frame replaces.
+TEST_F(AttractorTest, FrontEndsSeedCountAndEndTheAttractor)
+{
+    UseCounterSequence(0xABCD0000DEADBEEFull, 0x100);
+    AdvanceAttractor();
+    CountFrameIntoAge();
+    EXPECT_EQ(static_cast<std::uint32_t>(attractor.seed), 0xDEADBEEFu);
+    EXPECT_EQ(AttractorFramesShown(), 1) << "the frame of the reset counts";
+    for (int frame = 2; frame <= 6; ++frame) {
+        CountFrameIntoAge();
+        EXPECT_EQ(AttractorFramesShown(), frame);
+    }
+    attractor.tries = 5;
+    EndAttractor();
+    EXPECT_EQ(attractor.resetPending, 1);
+    EXPECT_EQ(attractor.tries, 0);
+    AdvanceAttractor();
+    CountFrameIntoAge();
+    EXPECT_NE(static_cast<std::uint32_t>(attractor.seed), 0xDEADBEEFu);
+    EXPECT_GE(attractor.tries, 1);
+    EXPECT_EQ(AttractorFramesShown(), 1);
+}
+
 TEST_F(AttractorTest, SeedsAndParameters)
 {
     struct Case {
@@ -45,8 +70,13 @@ TEST_F(AttractorTest, SeedsAndParameters)
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(attractor.p[k], ParameterOfByte(c.bytes[k])) << "p" << k;
     }
-    EXPECT_NEAR(static_cast<double>(ParameterOfByte(0)), -1.576932, 1e-6);
-    EXPECT_NEAR(static_cast<double>(ParameterOfByte(255)), 1.552388, 1e-6);
+    // The ends of the range against the rule's decimal values, not the
+    // formula above: bytes 0 and 255 from seed 0xFF000000.
+    attractor.seed = 0;
+    counterSequence = {true, 0xFF000000u, 0};
+    ResetAttractor();
+    EXPECT_NEAR(static_cast<double>(attractor.p[0]), -1.576932, 1e-6);
+    EXPECT_NEAR(static_cast<double>(attractor.p[3]), 1.552388, 1e-6);
 }
 
 TEST_F(AttractorTest, ResetStartsAFreshOrbitAndLeavesTheRingAlone)

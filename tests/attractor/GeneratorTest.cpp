@@ -91,9 +91,16 @@ TEST_F(GeneratorTest, SinesNearTheOrbitsHaveTheLibrarysBits)
     ExpectLibrarySines(GeneratorSines, arguments);
 }
 
+// Puts the generator on its sines four at once or one by one, through the
+// instruction set that brings them; false where that is unavailable.
+bool ChooseFourSines(bool fourAtOnce)
+{
+    return ChooseKernels(fourAtOnce ? KernelChoice::Avx2 : KernelChoice::Sse2) && UsingFourSines() == fourAtOnce;
+}
+
 TEST_F(GeneratorTest, FourSinesHaveTheLibrarysBits)
 {
-    if (!FourSinesAvailable())
+    if (!ChooseFourSines(true))
         GTEST_SKIP() << "this processor or library has no FMA sine to match";
     constexpr double Infinity = std::numeric_limits<double>::infinity();
     std::vector<double> arguments = {0.0, -0.0, 5e-324, -1e-310, 1e300, -Infinity, Infinity,
@@ -319,6 +326,47 @@ TEST_P(GeneratorFrameTest, FramesMatchWhenTheRejectionFallsOnAnyIteration)
             EXPECT_EQ(attractor.resetPending, resetNext ? 1 : 0);
             ExpectSameFrame("the frame after");
         }
+}
+
+// The poster's orbits: two at once give, bit for bit, what MainOrbitStep
+// gives one at a time from each start, four sines at once or one by one,
+// and the generator's state stays as it was.
+TEST_F(GeneratorTest, OrbitPairsStepAsTheMainOrbit)
+{
+    // The first candidate the generator keeps for 30,000 steps: chaotic,
+    // since its orbits separate fast enough.
+    std::uint64_t t = 1;
+    while (t < 1000 && RejectingIteration(t, 30000) >= 0)
+        ++t;
+    ASSERT_LT(t, 1000u) << "no such candidate";
+    const AttractorState before = attractor;
+    for (const bool fourAtOnce : {false, true}) {
+        if (!ChooseFourSines(fourAtOnce))
+            continue;
+        OrbitPair pair = CurrentOrbitPair();
+        ASSERT_EQ(pair.fourAtOnce, fourAtOnce);
+        // A second orbit that parts from the first: the poster's nudge. (One
+        // unit in the last place of extended precision can be lost in the
+        // sines' arguments, rounded to double, and the orbits then merge.)
+        pair.x2[1] += 0x1p-40L;
+        long double starts[2][3] = {{pair.x0[0], pair.x1[0], pair.x2[0]}, {pair.x0[1], pair.x1[1], pair.x2[1]}};
+        constexpr int Steps = 20000;
+        std::vector<long double> newest(2 * Steps);
+        StepOrbitPair(pair, newest.data(), 1);  // in two calls, so that one begins where the other ended
+        StepOrbitPair(pair, newest.data() + 2, Steps - 1);
+        for (int j = 0; j < 2; ++j) {
+            long double x0 = starts[j][0], x1 = starts[j][1], x2 = starts[j][2];
+            for (int k = 0; k < Steps; ++k) {
+                const long double n = MainOrbitStep(x0, x1, x2);
+                x0 = x1;
+                x1 = x2;
+                x2 = n;
+                ASSERT_TRUE(SameBits(newest[2 * k + j], n)) << "orbit " << j << ", step " << k;
+            }
+        }
+        EXPECT_FALSE(SameBits(newest[2 * (Steps - 1)], newest[2 * (Steps - 1) + 1])) << "the orbits never parted";
+        ExpectSameGenerator(attractor, sampleRing, before, sampleRing, "the generator after the pair");
+    }
 }
 
 }  // namespace

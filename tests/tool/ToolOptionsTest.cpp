@@ -16,23 +16,11 @@ RenderOptions Parse(std::vector<std::string> args)
     return options.value_or(RenderOptions{});
 }
 
-TEST(ToolOptionsTest, DefaultsAreTheZeroFrequencyClock)
-{
-    const RenderOptions options = Parse({});
-    EXPECT_EQ(options.frames, 300);
-    EXPECT_FALSE(options.counterGiven);
-    EXPECT_EQ(options.timeStart, 0.0f);
-    EXPECT_EQ(options.timeStep, 3.0f);
-    EXPECT_EQ(options.hashes, HashMode::None);
-    EXPECT_EQ(options.scale, 1);
-    EXPECT_EQ(options.kernels, KernelChoice::Auto);
-}
-
 TEST(ToolOptionsTest, ValuesAreReadExactly)
 {
     const RenderOptions options =
         Parse({"--counter", "0xFFFFFFFFFFFFFFFF:18446744073709551615", "--time-start=-2.5e3", "--time-step",
-               "1.1666666", "--frames", "7", "--final", "--scale", "8"});
+               "1.1666666", "--frames", "7", "--final", "--scale", "8", "--png", "p.png"});
     EXPECT_EQ(options.counterStart, 0xFFFFFFFFFFFFFFFFull);
     EXPECT_EQ(options.counterStep, 0xFFFFFFFFFFFFFFFFull);
     EXPECT_EQ(options.timeStart, -2500.0f);
@@ -65,7 +53,8 @@ TEST(ToolOptionsTest, TimesThatRoundToAFiniteFloatAreAccepted)
     for (const auto& c : cases) {
         const float value = Parse({"--time-start", c.text}).timeStart;
         EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(c.value)) << c.text;
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(Parse({"--time-step", c.text}).timeStep),
+        // One frame, so that even the largest step leaves the clock finite.
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(Parse({"--time-step", c.text, "--frames", "1"}).timeStep),
                   std::bit_cast<std::uint32_t>(c.value))
             << c.text;
     }
@@ -83,12 +72,60 @@ TEST(ToolOptionsTest, BadValuesNameTheOption)
         {"--hashes", "--final"},    {"--hashes=yes"},             {"--kernels", "mmx"},
         {"--kernels", "AVX2"},      {"--poster", "+5x5"},         {"--poster", "5x5"},
         {"--iterations", "999"},    {"--depth", "32"},
+        // Options the run asked for would not use.
+        {"--depth", "16"},          {"--iterations", "5000", "--png", "p.png"},
+        {"--frames", "3", "--poster", "8x8", "--png", "p.png"},
+        {"--scale", "2", "--poster", "8x8", "--png", "p.png"},
+        {"--scale", "2", "--raw", "r.raw"},
+        // A clock that leaves the finite floats within the frames.
+        {"--time-start", "3e38", "--time-step", "1e38", "--frames", "2"},
+        {"--time-step=3.4e38", "--frames", "2"},
+        {"--time-step", "-3.4e37", "--frames", "11"},
+        {"--time-step", "2e36"},  // the default 300 frames are too many
     };
     for (const auto& args : cases) {
         std::string error;
         EXPECT_FALSE(ParseRenderOptions(args, error).has_value()) << args[0];
         EXPECT_NE(error.find(args[0].substr(0, args[0].find('='))), std::string::npos) << error;
     }
+}
+
+TEST(ToolOptionsTest, OptionsDoSomethingInTheRunAsked)
+{
+    EXPECT_EQ(Parse({"--poster", "8x8", "--png", "p.png", "--final"}).hashes, HashMode::FinalFrame);
+    EXPECT_EQ(Parse({"--scale", "2", "--video", "v.mp4"}).scale, 2);
+    // The clock stays finite: one frame of the largest step, a step too
+    // small to move a huge start, and many small steps.
+    EXPECT_EQ(Parse({"--time-step", "3.4e38", "--frames", "1"}).timeStep, 3.4e38f);
+    EXPECT_EQ(Parse({"--time-start", "3.4e38", "--time-step", "1e30"}).timeStart, 3.4e38f);
+    EXPECT_EQ(Parse({"--time-step", "3.4e37", "--frames", "9"}).frames, 9);
+    EXPECT_EQ(Parse({"--time-step", "3", "--frames", "100000000"}).frames, 100000000);
+}
+
+// A build without libpng or FFmpeg (the Windows one) neither lists nor
+// takes what it cannot write; one with both lists everything.
+TEST(ToolOptionsTest, HelpAndOptionsFollowTheBuild)
+{
+    const BuildFeatures bare{false, false};
+    const std::string help = RenderUsage(bare);
+    for (const char* option : {"--png", "--scale", "--video", "--poster", "--iterations", "--depth"}) {
+        EXPECT_EQ(help.find(option), std::string::npos) << option << " in:\n" << help;
+        EXPECT_NE(RenderUsage().find(option), std::string::npos) << option;
+    }
+    for (const char* option : {"--frames", "--raw", "--hashes", "--final", "--kernels", "--help"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    EXPECT_EQ(RenderUsage(BuildFeatures{false, true}).find("--poster"), std::string::npos);
+    EXPECT_NE(RenderUsage(BuildFeatures{false, true}).find("--scale K"), std::string::npos);
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--png", "p.png"}, {"--video", "v.mp4"}, {"--poster", "8x8"}, {"--scale", "2", "--raw", "r.raw"}};
+    for (const auto& args : refused) {
+        std::string error;
+        EXPECT_FALSE(ParseRenderOptions(args, error, bare).has_value()) << args[0];
+        EXPECT_EQ(error.rfind(args[0] + ": this build has no ", 0), 0u) << error;
+    }
+    std::string error;
+    EXPECT_TRUE(ParseRenderOptions({"--raw", "r.raw", "--final"}, error, bare).has_value()) << error;
 }
 
 }  // namespace

@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # The render tool as a user runs it: bad command lines fail with exit code 2,
 # one message line and no file; unwritable outputs fail with 1; good runs
-# write complete files.
+# write complete files. The build says whether it has PNG and video files.
+#   render_tool.sh TOOL NOISE png|no-png video|no-video
 set -u
-tool=$1 noise=$2
+tool=$1 noise=$2 png=$3 video=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Almost every case writes a PNG; a build without libpng only says so.
+if [ "$png" = no-png ]; then
+  "$tool" --frames 1 --png "$work/p.png" 2> "$work/stderr"
+  [ $? -eq 1 ] && grep -q 'no PNG support' "$work/stderr" && [ ! -e "$work/p.png" ] ||
+    { echo "FAIL: a build without libpng: --png did not refuse: $(cat "$work/stderr")"; exit 1; }
+  echo "this build has no PNG support, which --png says: the other checks are skipped"
+  exit 77
+fi
 
 printf 'short' > "$work/short.raw"
 head -c 307201 /dev/zero > "$work/long.raw"
@@ -57,6 +67,11 @@ done <<'TABLE'
 --frames 2 --time-start 1e-40 --time-step 1e-38|0
 --frames 2 --time-start 1.1754942e-38 --time-step 1e-50|0
 --frames 2 --time-start -1e-50 --time-step 0x116C2p-149|0
+--depth 16|2
+--iterations 5000|2
+--time-step 3.4e38 --frames 2|2
+--time-start -3e38 --time-step -1e38|2
+--frames 1 --time-step 3.4e38|0
 TABLE
 
 # An unwritable output: exit 1 with a message, and the other output untouched.
@@ -72,10 +87,19 @@ grep -q 'no/such/dir' "$work/stderr" || fail "unwritable --png: message does not
 long=$(printf 'x%.0s' $(seq 250))
 png() { [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]; }
 raw() { [ "$(stat -c %s "$1")" -eq 307200 ]; }
+# A poster larger than the address space allowed (a sanitizer's runtime
+# alone takes more, so there the case cannot run).
+limit_memory() { ulimit -v 2000000; }
+memory_limited=yes
+(limit_memory && "$tool" --help > /dev/null 2>&1) || memory_limited=no
 case_number=0
 while IFS='|' read -r setup args code check; do
   [ -z "$args" ] && continue
   case_number=$((case_number + 1))
+  if [ "$setup" = limit_memory ] && [ "$memory_limited" = no ]; then
+    echo "skipped: '$args' (the tool cannot start in 2 GB of address space)"
+    continue
+  fi
   dir=$work/case$case_number
   mkdir "$dir"
   (
@@ -111,7 +135,73 @@ mkdir somedir|--frames 2 --png somedir|1|[ -d somedir ] && grep -qx 'sinecloud-r
 |--frames $'1\e[31m'|2|grep -qF '\x1b[31m' stderr
 |--help > /dev/full|1|grep -q 'standard output: No space left on device' stderr
 |--frames 2 --hashes > /dev/full|1|grep -q 'standard output' stderr
+limit_memory|--poster 16384x16384 --counter 1:1 --png p.png --iterations 1000|1|[ ! -e p.png ] && grep -qx 'sinecloud-render: p.png: out of memory: a 16384 x 16384 poster needs [0-9.]* GB' stderr
+echo keep > a.raw|--frames 200 --counter 1:1 --hashes --raw a.raw >&-|1|[ "$(cat a.raw)" = keep ] && grep -q 'standard output: Bad file descriptor' stderr
+|--frames 2 --png - >&-|1|grep -q 'Bad file descriptor' stderr
+|--frames 2 --raw /dev/stdout >&-|1|grep -q '/dev/stdout: Bad file descriptor' stderr
+echo keep > x.png|--frames 3 --counter 1:1 --hashes --png x.png > /dev/full|1|[ "$(cat x.png)" = keep ]
+echo keep > x.png|--frames 3 --counter 1:1 --final --png x.png --raw y.raw > /dev/full|1|[ "$(cat x.png)" = keep ] && [ ! -e y.raw ]
+|--frames 2 --png nothere/../x.png|1|[ ! -e x.png ] && grep -qx 'sinecloud-render: nothere/../x.png: No such file or directory' stderr
+|--frames 2 --raw nothere/..|1|grep -qx 'sinecloud-render: nothere/..: No such file or directory' stderr
+echo keep > f|--frames 2 --raw f/x.raw|1|grep -q 'f/x.raw: Not a directory' stderr && [ "$(cat f)" = keep ]
+mkdir d|--frames 2 --raw d/new/|1|grep -q 'd/new/: Is a directory' stderr && [ -z "$(ls d)" ]
+mkdir -p a/b; ln -s a/b l|--frames 2 --raw l/../x.raw|0|raw a/x.raw && [ ! -e x.raw ]
+mkdir -p a/b; ln -s ../x.raw a/b/up|--frames 2 --raw a/b/up|0|raw a/x.raw && [ -L a/b/up ]
+|--frames 2 --raw /dev/fd/9|1|grep -q '/dev/fd/9: No such file or directory' stderr
+|--frames 2 --raw /dev/fd/3 3> three|0|raw three
+|--poster 16x12 --counter 5:1 --png p.png --final|0|png p.png && [ "$(wc -l < stdout)" -eq 1 ] && [ "$(cat stdout)" = "$("$tool" --poster 16x12 --counter 5:1 --png q.png --hashes | tail -n 1)" ]
+|--scale 2 --raw x.raw|2|[ ! -e x.raw ] && grep -q -- '^sinecloud-render: --scale' stderr
+|--poster 8x8 --png p.png --frames 3|2|[ ! -e p.png ] && grep -q -- '--frames' stderr
+|--poster 8x8 --png p.png --scale 2|2|[ ! -e p.png ] && grep -q -- '--scale' stderr
+|--poster 8x8 --png p.png --time-step 3e34|2|[ ! -e p.png ] && grep -q -- '--time-step' stderr
+echo keep > x.raw; ulimit -f 100|--frames 2 --raw x.raw|153|[ "$(cat x.raw)" = keep ]
 TABLE
+
+# A name that is one of the run's own open streams is written where that
+# stream stands, after what it already holds, and never replaced.
+"$tool" --frames 3 --counter 1:1 --png "$work/three.png"
+for name in /dev/stdout /dev/fd/1 /proc/self/fd/1 /proc/thread-self/fd/1; do
+  { echo header; "$tool" --frames 3 --counter 1:1 --png "$name"; } > "$work/combo.bin" 2> "$work/stderr" ||
+    fail "--png $name into a file: $(cat "$work/stderr")"
+  [ "$(head -n 1 "$work/combo.bin")" = header ] && tail -c +8 "$work/combo.bin" | cmp -s - "$work/three.png" ||
+    fail "--png $name into a file: not the header and then the picture"
+done
+
+# Replacing keeps the owner and group where the run may set them, and
+# refuses a target that the user running it could not write.
+mkdir "$work/owners"
+chmod 777 "$work/owners"
+echo keep > "$work/owners/mine.raw"
+chmod 444 "$work/owners/mine.raw"
+if [ "$(id -u)" -eq 0 ]; then
+  echo keep > "$work/owners/theirs.raw"
+  chown 65534:65534 "$work/owners/theirs.raw"
+  chmod 640 "$work/owners/theirs.raw"
+  "$tool" --frames 2 --raw "$work/owners/theirs.raw" || fail "replacing another user's file as root"
+  [ "$(stat -c %u:%g:%a "$work/owners/theirs.raw")" = 65534:65534:640 ] && raw "$work/owners/theirs.raw" ||
+    fail "replacing as root: $(stat -c %u:%g:%a "$work/owners/theirs.raw"), expected 65534:65534:640"
+  # The same as a user who may not write them, though the folder is open.
+  chmod 711 "$work"
+  as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  chown 65534:65534 "$work/owners/mine.raw"
+  echo keep > "$work/owners/root.raw"
+  if $as_user "$tool" --help > /dev/null 2>&1; then
+    $as_user "$tool" --frames 2 --raw "$work/owners/theirs.raw" || fail "the user's own file in the open folder"
+    for target in mine.raw root.raw; do
+      $as_user "$tool" --frames 2 --raw "$work/owners/$target" 2> "$work/stderr"
+      [ $? -eq 1 ] && grep -q "$target: Permission denied" "$work/stderr" && [ "$(cat "$work/owners/$target")" = keep ] ||
+        fail "a $target the user cannot write: $(cat "$work/stderr")"
+    done
+  else
+    echo "skipped: unwritable targets as another user (the tool is not theirs to run)"
+  fi
+else
+  "$tool" --frames 2 --raw "$work/owners/mine.raw" 2> "$work/stderr"
+  [ $? -eq 1 ] && grep -q 'mine.raw: Permission denied' "$work/stderr" && [ "$(cat "$work/owners/mine.raw")" = keep ] ||
+    fail "a 0444 target: $(cat "$work/stderr")"
+  echo "skipped: owner and group kept on replacing (needs root)"
+fi
+[ -z "$(ls -A "$work/owners" | grep '^\.sinecloud-')" ] || fail "replacing left $(ls -A "$work/owners")"
 
 # As root, a device node that is not /dev/null is written, never replaced.
 if [ "$(id -u)" -eq 0 ] && mknod "$work/full" c 1 7 2> /dev/null; then
@@ -128,18 +218,33 @@ if [ "$(id -u)" -eq 0 ] && mknod "$work/full" c 1 7 2> /dev/null; then
     grep -q 'x.raw: No space left on device' "$work/stderr" || fail "full file system: $(cat "$work/stderr")"
     [ "$(cat "$work/small/x.raw")" = keep ] || fail "a full file system: the target was changed"
     ls -a "$work/small" | grep -q '^\.sinecloud-' && fail "a full file system: left a temporary file"
+    if "$tool" --help | grep -q -- --video; then
+      rm -f "$work/small/"*
+      for extension in mp4 webm webp; do
+        echo keep > "$work/small/v.$extension"
+        "$tool" --frames 30 --init-frame "$noise" --video "$work/small/v.$extension" 2> "$work/stderr"
+        [ $? -eq 1 ] && grep -q "v.$extension: No space left on device" "$work/stderr" ||
+          fail "$extension video on a full file system: $(cat "$work/stderr")"
+        [ "$(cat "$work/small/v.$extension")" = keep ] || fail "$extension video on a full file system: target changed"
+      done
+      ls -a "$work/small" | grep -q '^\.sinecloud-' && fail "videos on a full file system: left a temporary file"
+    fi
     umount "$work/small"
   fi
 fi
 
 # An interrupted run leaves the target as it was and no temporary file.
 mkdir "$work/signals"
-for signal in INT TERM HUP; do
+for signal in INT TERM HUP QUIT USR1 ALRM; do
   echo keep > "$work/signals/p.png"
   "$tool" --frames 100000000 --png "$work/signals/p.png" --raw "$work/signals/p.raw" 2> /dev/null &
   pid=$!
   for _ in $(seq 100); do ls -a "$work/signals" | grep -q '^\.sinecloud-' && break; sleep 0.02; done
   kill -"$signal" "$pid"
+  # A run that outlives the signal (a shell starts background jobs with
+  # SIGINT and SIGQUIT ignored) fails here rather than hanging.
+  for _ in $(seq 200); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
+  kill -0 "$pid" 2> /dev/null && { fail "SIG$signal: the run went on"; kill -KILL "$pid"; }
   wait "$pid"
   status=$?
   [ "$status" -gt 128 ] || fail "SIG$signal: exit $status, expected death by the signal"
@@ -167,14 +272,36 @@ for trial in $(seq 10); do
 done
 [ "$(ls -A "$work/race" | wc -l)" -eq 3 ] || fail "races left $(ls -A "$work/race")"
 
-# --kernels avx2 is a clear error where the processor lacks AVX2 or FMA.
-"$tool" --frames 2 --kernels avx2 --final > /dev/null 2> "$work/stderr"
-status=$?
-if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then
-  [ "$status" -eq 0 ] || fail "--kernels avx2 on an AVX2 and FMA processor: exit $status: $(cat "$work/stderr")"
-else
-  [ "$status" -eq 2 ] && grep -q -- '--kernels' "$work/stderr" || fail "--kernels avx2 without AVX2 or FMA: exit $status"
-fi
+# The instruction set, by --kernels or SINECLOUD_KERNELS (the option wins):
+# avx2 is a clear error where the processor lacks AVX2 or FMA, and a name
+# that is no set is refused even where the option overrides it.
+# SINECLOUD_KERNELS | arguments | expected exit code
+avx2_code=2
+grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo && avx2_code=0
+while IFS='|' read -r variable args code; do
+  # shellcheck disable=SC2086
+  SINECLOUD_KERNELS=$variable "$tool" --frames 2 --final $args > "$work/stdout" 2> "$work/stderr"
+  got=$?
+  what="SINECLOUD_KERNELS='$variable' $args"
+  [ "$got" -eq "$code" ] || fail "$what: exit $got, expected $code: $(cat "$work/stderr")"
+  if [ "$code" -eq 0 ]; then
+    [ "$(wc -l < "$work/stdout")" -eq 1 ] || fail "$what: no final line"
+  else
+    [ "$(wc -l < "$work/stderr")" -eq 1 ] || fail "$what: expected one message line, got: $(cat "$work/stderr")"
+    grep -q -e '--kernels' -e 'SINECLOUD_KERNELS' "$work/stderr" || fail "$what: the message names neither"
+  fi
+done <<TABLE
+|--kernels avx2|$avx2_code
+avx2||$avx2_code
+sse2|--kernels avx2|$avx2_code
+avx2|--kernels sse2|0
+sse2||0
+auto||0
+||0
+bogus||2
+SSE2||2
+bogus|--kernels sse2|2
+TABLE
 
 # A poster: a PNG of the size asked for, 8 or 16 bits a channel, not black.
 for depth in 8 16; do
@@ -188,10 +315,60 @@ for depth in 8 16; do
   fi
 done
 
+# Posters of many points: a pixel's colour is the mean of its points'
+# colours, which more points only refine, so a 1 x 1 poster stays within
+# half a percent of its colour at 10^6 points (sums that saturate drift,
+# then turn yellow).
+pixel() { convert "$1" -depth 16 txt:- | sed -n 's/^0,0: (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p'; }
+if command -v convert > /dev/null; then
+  "$tool" --poster 1x1 --iterations 1000000 --counter 0x360A05C5:0 --depth 16 --png "$work/one.png"
+  reference=$(pixel "$work/one.png")
+  for iterations in 10000000 100000000; do
+    "$tool" --poster 1x1 --iterations "$iterations" --counter 0x360A05C5:0 --depth 16 --png "$work/one.png" ||
+      fail "1 x 1 poster of $iterations points"
+    got=$(pixel "$work/one.png")
+    [ -n "$got" ] && [ -n "$reference" ] && awk -v a="$reference" -v b="$got" 'BEGIN { split(a, x); split(b, y)
+      for (k = 1; k <= 3; ++k) if (x[k] - y[k] > 328 || y[k] - x[k] > 328) exit 1 }' ||
+      fail "1 x 1 poster of $iterations points: ($got), at 10^6 points ($reference)"
+  done
+fi
+
+# On a terminal, how far the poster is, the line cleared at the end.
+if command -v script > /dev/null; then
+  TOOL=$tool PNG=$work/tty.png script -qec '"$TOOL" --poster 64x48 --iterations 3000000 --counter 5 --png "$PNG"' \
+    /dev/null > "$work/tty" 2>&1 < /dev/null || fail "poster on a terminal: $(cat "$work/tty")"
+  grep -q 'poster: points' "$work/tty" && [ "$(tail -c 3 "$work/tty" | od -An -c | tr -d ' ')" = '033[K' ] ||
+    fail "poster on a terminal, no progress: $(od -c "$work/tty" | head -5)"
+fi
+
+# The same poster, byte for byte, from one core and from all of them, and
+# whole (its rows are compressed in bands, several at this size).
+if command -v taskset > /dev/null; then
+  first_cpu=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')
+  for depth in 8 16; do
+    poster="--poster 1024x768 --iterations 3000000 --counter 0x12345678:1000003 --depth $depth"
+    # shellcheck disable=SC2086
+    taskset -c "$first_cpu" "$tool" $poster --png "$work/alone.png" && "$tool" $poster --png "$work/all.png" ||
+      fail "poster on one core and on all"
+    cmp -s "$work/alone.png" "$work/all.png" || fail "the poster at depth $depth differs between one core and all"
+    if command -v convert > /dev/null; then
+      convert "$work/all.png" -format '%[fx:maxima]' info: > /dev/null 2>&1 || fail "the poster at depth $depth does not decode"
+    fi
+  done
+else
+  echo "skipped: the poster on one core (no taskset)"
+fi
+
 # Videos: every frame at 30 a second, enlarged by --scale; the first decoded
 # frame close to the first frame's PNG (lossy codecs: an RMSE below 0.04,
 # where the next frames differ by more), nothing left on failure.
-if command -v ffprobe > /dev/null && "$tool" --help | grep -q -- --video; then
+if [ "$video" = no-video ]; then
+  "$tool" --frames 2 --video "$work/v.mp4" 2> "$work/stderr"
+  [ $? -eq 1 ] && grep -q 'no video support' "$work/stderr" && [ ! -e "$work/v.mp4" ] ||
+    fail "a build without FFmpeg: --video did not refuse: $(cat "$work/stderr")"
+elif ! command -v ffprobe > /dev/null; then
+  fail "ffprobe is missing, which the video checks need: run scripts/setup.sh"
+else
   "$tool" --frames 1 --counter 7:3 --init-frame "$noise" --scale 2 --png "$work/first.png"
   "$tool" --frames 12 --counter 7:3 --init-frame "$noise" --scale 2 --png "$work/last.png"
   for extension in mp4 webm; do
@@ -209,8 +386,99 @@ if command -v ffprobe > /dev/null && "$tool" --help | grep -q -- --video; then
     awk -v a="$first" -v b="$last" 'BEGIN { exit !(a < 0.04 && a < b) }' ||
       fail "$extension video: first frame off by $first (the last frame's picture by $last)"
   done
+  # On a terminal, the frames encoded so far, whatever their number, and
+  # the line cleared at the end.
+  if command -v script > /dev/null; then
+    TOOL=$tool VIDEO=$work/tty.webm script -qec '"$TOOL" --frames 3 --counter 7:3 --video "$VIDEO"' /dev/null \
+      > "$work/tty" 2>&1 < /dev/null || fail "video on a terminal: $(cat "$work/tty")"
+    grep -q 'frame 3 of 3' "$work/tty" && [ "$(tail -c 3 "$work/tty" | od -An -c | tr -d ' ')" = '033[K' ] ||
+      fail "video on a terminal, no progress: $(od -c "$work/tty" | head -5)"
+  fi
   "$tool" --frames 2 --video "$work/no/such/dir/v.mp4" 2> /dev/null
   [ $? -eq 1 ] || fail "unwritable --video: expected exit 1"
+
+  # Every frame is in the video and decodes, and the video lasts frames/30
+  # s: to a file, a FIFO, a pipe, and a file already holding something.
+  # The decoded last frame is the last frame's picture (closer to it than
+  # to the frames either side). An animated WebP (which FFmpeg does not
+  # decode) shows a frame that looks like the one before for the time of
+  # both, so there the frames' times add up, and it decodes.
+  rmse() { compare -metric RMSE "$1" "$2" null: 2>&1 | sed 's/.*(\(.*\))/\1/'; }
+  # Frames and milliseconds: decoded frames and duration, or for a WebP its
+  # frames' times.
+  video_length() {
+    case $1 in
+      *.webp) od -An -v -tu1 "$1" | awk '{ for (i = 1; i <= NF; i++) b[n++] = $i }
+                END { ms = 0; for (i = 12; i + 8 <= n; i += 8 + size + size % 2) {
+                        size = b[i+4] + 256 * b[i+5] + 65536 * b[i+6] + 16777216 * b[i+7]
+                        if (b[i] == 65 && b[i+1] == 78 && b[i+2] == 77 && b[i+3] == 70)  # ANMF
+                          ms += b[i+20] + 256 * b[i+21] + 65536 * b[i+22] }
+                      print "-", (ms > 0 ? ms : "still") }' ;;
+      *) frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+                  -of csv=p=0 "$1")
+         duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$1")
+         echo "$frames $(awk -v d="$duration" 'BEGIN { if (d == "N/A") print "-"; else printf "%d\n", d * 1000 + 0.5 }')" ;;
+    esac
+  }
+  check_video() {  # label, video, frames, whether its duration must be known
+    read -r got ms <<< "$(video_length "$2")"
+    want_ms=$(awk -v n="$3" 'BEGIN { printf "%d\n", n * 1000 / 30 + 0.5 }')
+    case $2 in *.webp) got=$3 ;; esac
+    [ "$got" = "$3" ] || fail "$1: $got frames decoded of $3"
+    if [ "$ms" = still ]; then
+      [ "$3" -eq 1 ] || fail "$1: a still picture for $3 frames"
+    elif [ "$ms" != - ] || [ "$4" = known ]; then
+      [ "$ms" != - ] && [ $((ms - want_ms)) -ge -1 ] && [ $((ms - want_ms)) -le 1 ] ||
+        fail "$1: lasts $ms ms, expected $want_ms"
+    fi
+    # Lossy WebP at its quality shows a frame no nearer to it than to its
+    # neighbours: its frames' times stand for its frames.
+    case $2 in *.webp) identify "$2" > /dev/null || fail "$1: does not decode"; return ;; esac
+    ffmpeg -v error -y -i "$2" -update 1 "$work/decoded-last.png" || { fail "$1: does not decode"; return; }
+    now=$(rmse "$work/frame-$3.png" "$work/decoded-last.png")
+    before=1
+    [ "$3" -gt 1 ] && before=$(rmse "$work/frame-$(($3 - 1)).png" "$work/decoded-last.png")
+    after=$(rmse "$work/frame-$(($3 + 1)).png" "$work/decoded-last.png")
+    awk -v a="$now" -v b="$before" -v c="$after" 'BEGIN { exit !(a < 0.04 && a < b && a < c) }' ||
+      fail "$1: last frame off by $now (the frame before by $before, the one after by $after)"
+  }
+  for frames in 1 2 3 4 5 9 10 11 30 31 32; do
+    "$tool" --frames "$frames" --counter 7:3 --init-frame "$noise" --scale 2 --png "$work/frame-$frames.png"
+  done
+  for extension in mp4 webm webp; do
+    for frames in 1 2 3 4 10 31; do
+      video=$work/count.$extension
+      "$tool" --frames "$frames" --counter 7:3 --init-frame "$noise" --scale 2 --video "$video" 2> "$work/stderr" ||
+        fail "$frames frames of $extension: $(cat "$work/stderr")"
+      check_video "$frames frames of $extension" "$video" "$frames" known
+    done
+    # Through a FIFO and a pipe (the name a link to /dev/stdout, for its
+    # extension): exit 0, and playable as it came.
+    rm -f "$work/fifo.$extension"
+    mkfifo "$work/fifo.$extension"
+    cat "$work/fifo.$extension" > "$work/from-fifo.$extension" &
+    reader=$!
+    "$tool" --frames 4 --counter 7:3 --init-frame "$noise" --scale 2 --video "$work/fifo.$extension" 2> "$work/stderr" ||
+      fail "$extension to a FIFO: $(cat "$work/stderr")"
+    wait "$reader"
+    check_video "$extension from a FIFO" "$work/from-fifo.$extension" 4 maybe
+    ln -sf /dev/stdout "$work/out.$extension"
+    "$tool" --frames 10 --counter 7:3 --init-frame "$noise" --scale 2 --video "$work/out.$extension" 2> "$work/stderr" |
+      cat > "$work/piped.$extension"
+    [ "${PIPESTATUS[0]}" -eq 0 ] || fail "$extension to a pipe: exit ${PIPESTATUS[0]}: $(cat "$work/stderr")"
+    check_video "$extension from a pipe" "$work/piped.$extension" 10 maybe
+    # Standard output a file that holds a header already: the video follows
+    # it, whether the file was opened to append or not.
+    for open in '>' '>>'; do
+      echo header > "$work/combo.bin"
+      eval '{ [ "$open" = ">" ] && echo header; "$tool" --frames 4 --counter 7:3 --init-frame "$noise" \
+             --scale 2 --video "$work/out.$extension"; } '"$open"' "$work/combo.bin"' 2> "$work/stderr" ||
+        fail "$extension after a header ($open): $(cat "$work/stderr")"
+      [ "$(head -n 1 "$work/combo.bin")" = header ] || fail "$extension after a header ($open): the header is gone"
+      tail -c +8 "$work/combo.bin" > "$work/after-header.$extension"
+      check_video "$extension after a header ($open)" "$work/after-header.$extension" 4 maybe
+    done
+  done
 fi
 
 "$tool" --help > "$work/help" || fail "--help exit code"
@@ -223,7 +491,7 @@ grep -q -- '--counter START\[:STEP\]' "$work/help" || fail "--help shows no usag
 [ "$(tail -n 1 "$work/all")" = "$(cat "$work/final")" ] || fail "--final differs from the last --hashes line"
 [ "$(wc -l < "$work/all")" -eq 12 ] || fail "--hashes printed $(wc -l < "$work/all") lines for 12 frames"
 [ "$(stat -c %s "$work/p.raw")" -eq 307200 ] || fail "raw frame is not 307200 bytes"
-if "$tool" --help | grep -q -- --png && [ -e "$work/p.png" ]; then
+if [ -e "$work/p.png" ]; then
   [ "$(head -c 8 "$work/p.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "PNG signature"
   if command -v pngcheck > /dev/null; then pngcheck -q "$work/p.png" || fail "pngcheck"; fi
   [ "$(od -An -tu1 -j16 -N8 "$work/p.png" | tr -s ' ')" = " 0 0 3 192 0 0 2 208" ] || fail "PNG is not 960 x 720"

@@ -6,6 +6,6 @@
 
 namespace {
 
-const bool seeded = (counterSequence = {true, 0x12345678, 1000003}, true);
+const bool seeded = (UseCounterSequence(0x12345678, 1000003), true);
 
 }  // namespace

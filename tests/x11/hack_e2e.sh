@@ -220,6 +220,8 @@ XSCREENSAVER_WINDOW=0x1fffff0|-root|1|does not exist
 |-x\ny|2|-x\x0ay: unknown option
 XSCREENSAVER_WINDOW=a\nb|-root|1|XSCREENSAVER_WINDOW: 'a\x0ab'
 |-window-id \t1|2|-window-id: '\x091'
+SINECLOUD_KERNELS=bogus||2|SINECLOUD_KERNELS=bogus: not sse2, avx2 or auto
+SINECLOUD_KERNELS=SSE2|-root|2|SINECLOUD_KERNELS=SSE2
 TABLE
     ;;
   daemon)
@@ -379,12 +381,15 @@ TABLE
     echo "it printed nothing"
     ;;
   killed)
-    # XScreenSaver kills hacks, at any moment: no kill may leave a shared
-    # memory segment, not even during a resize.
+    # XScreenSaver kills hacks, at any moment: no kill may leave the server
+    # holding an image it shares with the program, not even during a resize.
+    # The image is a memfd, which the server maps while it is attached.
+    server_images() { grep -c 'memfd:sinecloud' "/proc/$XVFB_PID/maps"; }
     start_hack -counter "$counter"
     window=$(wait_for_name '^#' 60) || fail "no window appeared"
     grep -q 'memfd:sinecloud' "/proc/$(hack_pid)/maps" || fail "the program does not share its image with the server"
-    echo "the image is shared through a memfd"
+    [ "$(server_images)" -gt 0 ] || fail "the server maps no image of the program's"
+    echo "the image is shared through a memfd, which the server maps"
     killed=()
     for round in $(seq 30); do
       [ "$round" -gt 1 ] && { start_hack; window=$(wait_for_name '^#' 60) || fail "round $round: no window"; }
@@ -398,9 +403,10 @@ TABLE
       wait "$resizer" 2> /dev/null
       for _ in $(seq 50); do [ -f "$work/exit" ] && break; sleep 0.02; done
     done
-    left=$(ipcs -m -p | awk -v pids=" ${killed[*]} " 'NR > 3 && NF >= 3 && index(pids, " " $3 " ") { print $1 }')
-    [ -z "$left" ] || fail "shared memory left by killed runs: $left"
-    echo "${#killed[@]} kills during resizes left no shared memory segment"
+    # The server lets an image go when it sees its client's connection end.
+    for _ in $(seq 50); do [ "$(server_images)" -eq 0 ] && break; sleep 0.1; done
+    [ "$(server_images)" -eq 0 ] || fail "the server still maps $(server_images) images of killed runs"
+    echo "${#killed[@]} kills during resizes left the server no image"
     ;;
   server-stopped)
     # SIGTERM while the server does not answer still ends the program soon.

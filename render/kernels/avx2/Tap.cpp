@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "Attractor.h"
 #include "Kernels.h"
 #include "PlotTap.h"
 #include "TapPatterns.h"

@@ -4,6 +4,7 @@
 #include <bit>
 #include <utility>
 
+#include "Attractor.h"
 #include "Kernels.h"
 #include "PlotTap.h"
 #include "TapPatterns.h"

@@ -50,22 +50,24 @@ TEST_F(DifferentialTest, OneWordTapMatchesPlotTap)
     check(0x12345678, 5000, -7, 1 << 30);
 }
 
-// A group of eight projected points for the vector tap kernel, and the same
-// points blended one by one through PlotTap.
+// Two groups' worth of projected points for the vector tap kernels (so
+// that a kernel that leaves a point still has a whole group after it), and
+// the same points blended one by one through PlotTap.
+constexpr int CasePoints = 2 * TapGroup;
 struct TapGroupCase {
-    std::int32_t base[TapGroup];
-    std::int32_t shade[TapGroup];
-    unsigned char inside[TapGroup];
+    std::int32_t base[CasePoints];
+    std::int32_t shade[CasePoints];
+    unsigned char inside[CasePoints];
 };
 
-constexpr int GroupFirst = 4 + 8 * 5;  // the index of lane 0; lanes cover patterns 44 to 51
+constexpr int GroupFirst = 4 + 8 * 5;  // the index of lane 0; lanes cover patterns 44 to 59
 
 TapGroupCase SpreadGroup()
 {
     TapGroupCase group{};
-    for (int lane = 0; lane < TapGroup; ++lane) {
-        group.base[lane] = (20 + 25 * lane) * FrameWidth + 3 + 37 * lane;
-        group.shade[lane] = 63 + 27 * lane;
+    for (int lane = 0; lane < CasePoints; ++lane) {
+        group.base[lane] = (10 + 14 * lane) * FrameWidth + 3 + 19 * lane;
+        group.shade[lane] = 63 + 12 * lane;
         group.inside[lane] = 1;
     }
     return group;
@@ -86,7 +88,7 @@ std::vector<TapKernelCase> TapKernels()
 }
 
 // Points 0 to count - 1 of the group, one by one through PlotTap.
-void PlotTapGroupReference(const TapGroupCase& group, int count = TapGroup)
+void PlotTapGroupReference(const TapGroupCase& group, int count = CasePoints)
 {
     for (int lane = 0; lane < count; ++lane) {
         if (!group.inside[lane])
@@ -95,7 +97,8 @@ void PlotTapGroupReference(const TapGroupCase& group, int count = TapGroup)
         const ProjectedPoint point{group.base[lane] / FrameWidth, group.base[lane] % FrameWidth,
                                    static_cast<std::uint32_t>(group.shade[lane])};
         for (int tap = 0; tap < 3; ++tap)
-            PlotTap(TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - 3], sampleRing.colourIndices[i - 4]);
+            PlotTap(TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - RedIndexLag],
+                    sampleRing.colourIndices[i - GreenIndexLag]);
     }
 }
 
@@ -109,7 +112,8 @@ std::vector<int> RunTapGroups(TapGroupKernel kernel, const TapGroupCase& group)
     std::copy(std::begin(group.shade), std::end(group.shade), batch.shade);
     std::copy(std::begin(group.inside), std::end(group.inside), batch.inside);
     std::vector<int> left;
-    for (int k = 0; (k = kernel(batch, GroupFirst, k, TapGroup, sampleRing.colourIndices, frameBuffer)) < TapGroup; ++k) {
+    for (int k = 0; (k = kernel(batch, GroupFirst, k, CasePoints, sampleRing.colourIndices, frameBuffer)) < CasePoints;
+         ++k) {
         left.push_back(k);
         TapGroupCase alone{};
         alone.base[k] = group.base[k];
@@ -167,7 +171,7 @@ protected:
                 EXPECT_NE(std::find(left.begin(), left.end(), k), left.end()) << what << ", " << kernel.name << ", point " << k;
             for (const int k : left) {
                 const bool allowed = std::find(refused.begin(), refused.end(), k) != refused.end() ||
-                                     (k + 1 < TapGroup && MayShare(group, k, k + 1)) || k > TapGroup - kernel.lanes;
+                                     (k + 1 < CasePoints && MayShare(group, k, k + 1)) || k > CasePoints - kernel.lanes;
                 EXPECT_TRUE(allowed) << what << ", " << kernel.name << " left point " << k;
             }
         }
@@ -233,7 +237,7 @@ TEST_F(TapGroupTest, EndsGroupsAtSharedPixelsAndLeavesWhatItCannotBlend)
     std::fill(std::begin(crowded.base), std::end(crowded.base), 120 * FrameWidth + 160);
     ExpectBlendedWithHelp(crowded, "one block");
     // Pairs on one block, then the next pair elsewhere.
-    for (int lane = 0; lane < TapGroup; ++lane)
+    for (int lane = 0; lane < CasePoints; ++lane)
         crowded.base[lane] = SpreadGroup().base[lane / 2 * 2];
     ExpectBlendedWithHelp(crowded, "pairs");
 
@@ -247,12 +251,12 @@ TEST_F(TapGroupTest, EndsGroupsAtSharedPixelsAndLeavesWhatItCannotBlend)
         for (const int lane : {0, 7}) {
             TapGroupCase group = SpreadGroup();
             // The red index of a lane is the green one of the next.
-            sampleRing.colourIndices[GroupFirst + lane - 3] = index;
-            ExpectBlendedWithHelp(group, "red index", lane == 7 ? std::vector{7} : std::vector{lane, lane + 1});
-            sampleRing.colourIndices[GroupFirst + lane - 3] = 5;
-            sampleRing.colourIndices[GroupFirst + lane - 4] = index;
+            sampleRing.colourIndices[GroupFirst + lane - RedIndexLag] = index;
+            ExpectBlendedWithHelp(group, "red index", std::vector{lane, lane + 1});
+            sampleRing.colourIndices[GroupFirst + lane - RedIndexLag] = 5;
+            sampleRing.colourIndices[GroupFirst + lane - GreenIndexLag] = index;
             ExpectBlendedWithHelp(group, "green index", lane == 0 ? std::vector{0} : std::vector{lane - 1, lane});
-            sampleRing.colourIndices[GroupFirst + lane - 4] = 5;
+            sampleRing.colourIndices[GroupFirst + lane - GreenIndexLag] = 5;
         }
     }
 }
@@ -280,8 +284,8 @@ TEST_F(TapGroupTest, BlendsEveryShadeOnEveryByteLikePlotTap)
             const ProjectedPoint point{batch.base[k] / FrameWidth, batch.base[k] % FrameWidth,
                                        static_cast<std::uint32_t>(shade)};
             for (int tap = 0; tap < 3; ++tap)
-                PlotTap(TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - 3],
-                        sampleRing.colourIndices[i - 4]);
+                PlotTap(TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - RedIndexLag],
+                        sampleRing.colourIndices[i - GreenIndexLag]);
         }
         const auto expected = Snapshot();
         for (const TapKernelCase& kernel : TapKernels()) {

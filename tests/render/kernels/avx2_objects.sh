@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The AVX2 objects may define no shared (weak or unique) code: the linker
 # keeps one copy of such a function for the whole program, and the copy
-# compiled for AVX2 could then run on a processor without it.
+# compiled for AVX2 could then run on a processor without it. Nor may they
+# initialise anything at start, which runs on every processor. Unoptimised,
+# every inline function an object calls is defined in it, so a Debug build
+# that passes shows that no optimisation level can define one.
 #   avx2_objects.sh OBJDUMP OBJECT...
 set -u
 objdump=$1
@@ -14,6 +17,12 @@ for object in "$@"; do
   if [ -n "$shared" ]; then
     echo "FAIL: $(basename "$object") defines shared code compiled for AVX2:"
     echo "$shared" | sed 's/^ */  /'
+    failures=$((failures + 1))
+  fi
+  # The compiler names a file's dynamic initialisation _GLOBAL__sub_I_...
+  # (a sanitizer's own constructors are not the code's).
+  if "$objdump" -t "$object" | grep -q '_GLOBAL__sub_I_'; then
+    echo "FAIL: $(basename "$object") initialises something at start, in AVX2 code"
     failures=$((failures + 1))
   fi
 done

@@ -1,6 +1,8 @@
 // Pixel-repetition scaling: each destination pixel takes the source pixel
-// under its position, so the whole picture covers the whole window.
+// under its position, so the whole picture covers the whole destination.
 #include "Stretch.h"
+
+#include <cstddef>
 
 #include "FrameBuffer.h"
 
@@ -8,14 +10,23 @@ namespace {
 
 std::uint32_t Convert(std::uint32_t word, PixelLayout layout)
 {
-    // The intensity byte is the core's own; the window never shows it.
-    const std::uint32_t red = (word >> 16) & 255u;
-    const std::uint32_t green = (word >> 8) & 255u;
-    const std::uint32_t blue = word & 255u;
-    return (red << layout.redShift) | (green << layout.greenShift) | (blue << layout.blueShift) | layout.fixedBits;
+    const Rgb rgb = RgbOf(word);
+    return (std::uint32_t{rgb.red} << layout.redShift) | (std::uint32_t{rgb.green} << layout.greenShift) |
+           (std::uint32_t{rgb.blue} << layout.blueShift) | layout.fixedBits;
 }
 
 }  // namespace
+
+void EnlargedRgbRow(const std::uint32_t* picture, int scale, int y, std::uint8_t* row)
+{
+    const std::uint32_t* words = picture + (y / scale) * FrameWidth;
+    for (int x = 0; x < FrameWidth * scale; ++x) {
+        const Rgb rgb = RgbOf(words[x / scale]);
+        row[3 * x + 0] = rgb.red;
+        row[3 * x + 1] = rgb.green;
+        row[3 * x + 2] = rgb.blue;
+    }
+}
 
 void StretchPicture(const std::uint32_t* picture, std::uint32_t* destination, int width, int height,
                     int strideWords, PixelLayout layout)

@@ -1,10 +1,10 @@
 // Trail effects in their straightforward form, written the way the passes
 // read: every pass sweeps the whole picture in place, treating each pixel as
 // one 32-bit word so that carries and borrows run from blue toward intensity.
-// The fast kernels must give the same words; the tests hold them to this.
+// They are the portable kernel set's passes, so the core has them; the fast
+// kernels must give the same words, and the tests hold them to these.
 #include "FrameBuffer.h"
 #include "Reference.h"
-#include "TrailEffects.h"
 #include "WordOps.h"
 
 namespace {
@@ -57,12 +57,4 @@ void AddFeedback(FeedbackShift shift)
         if (r > FrameHeight - 1)
             r -= FrameHeight;
     }
-}
-
-void ApplyTrailEffectsReference(float a, float b)
-{
-    FadePixels();
-    BlurHorizontally();
-    BlurVertically();
-    AddFeedback(ComputeFeedbackShift(a, b));
 }

@@ -29,3 +29,12 @@ bool ParseCounterSequence(const std::string& text, std::uint64_t& start, std::ui
         return ParseUnsigned64(text, start);
     return ParseUnsigned64(text.substr(0, colon), start) && ParseUnsigned64(text.substr(colon + 1), step);
 }
+
+bool ParseDelayMicroseconds(const std::string& text, long& microseconds)
+{
+    std::uint64_t delay = 0;
+    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0 || !ParseUnsigned64(text, delay) || delay > 100000000)
+        return false;
+    microseconds = static_cast<long>(delay);
+    return true;
+}

@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <string>
 
-// An unsigned 64-bit value in decimal or "0x" hex, the whole text and
+// Reads an unsigned 64-bit value in decimal or "0x" hex, the whole text and
 // nothing else: no sign, no blanks, no overflow.
 bool ParseUnsigned64(const std::string& text, std::uint64_t& value);
 
-// "START" or "START:STEP" of a reproducible counter; STEP is 0 when absent.
+// Reads "START" or "START:STEP" of a reproducible counter; STEP is 0 when
+// absent.
 bool ParseCounterSequence(const std::string& text, std::uint64_t& start, std::uint64_t& step);
+
+// A pause between frames in microseconds: decimal only, up to 100 s.
+bool ParseDelayMicroseconds(const std::string& text, long& microseconds);

@@ -1,13 +1,15 @@
 // A build without libpng: --png and saved frames say so.
 #include "Png.h"
 
+const bool PngSupported = false;
+
 bool WritePng(std::FILE*, const std::uint32_t*, int, std::string& error)
 {
     error = "this build has no PNG support";
     return false;
 }
 
-bool WritePngRows(std::FILE*, int, int, int, const std::function<void(int, unsigned char*)>&, std::string& error)
+bool WritePngImage(std::FILE*, int, int, int, const std::function<const unsigned char*(int)>&, std::string& error)
 {
     error = "this build has no PNG support";
     return false;

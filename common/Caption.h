@@ -10,5 +10,5 @@ constexpr std::size_t CaptionSize = 128;
 void FormatCaption(char* out, std::size_t size, std::int32_t tries, std::int32_t seed,
                    float sampleMin, float sampleMax, std::int32_t age);
 
-// The caption of the generator's current state.
+// Writes the caption of the generator's current state.
 void FormatAttractorCaption(char* out, std::size_t size);

@@ -40,6 +40,25 @@ TEST(StretchTest, EveryDestinationTakesTheSourceUnderIt)
     }
 }
 
+// The files' rows: each byte triple decodes to the source position it
+// must repeat, red first.
+TEST(StretchTest, EnlargedRowsRepeatEachPixelScaleTimes)
+{
+    const auto picture = NamedPicture();
+    for (const int scale : {1, 2, 3}) {
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(FrameWidth) * scale * 3 + 1, 0xA5);
+        for (const int y : {0, 1, scale, 3 * scale - 1, FrameHeight * scale - 1}) {
+            EnlargedRgbRow(picture.data(), scale, y, row.data());
+            for (int x = 0; x < FrameWidth * scale; ++x) {
+                const std::uint8_t red = row[3 * x], green = row[3 * x + 1], blue = row[3 * x + 2];
+                ASSERT_EQ(blue | (green & 15) << 8, x / scale) << "scale " << scale << " at (" << x << ", " << y << ")";
+                ASSERT_EQ(red << 4 | green >> 4, y / scale) << "scale " << scale << " at (" << x << ", " << y << ")";
+            }
+            EXPECT_EQ(row.back(), 0xA5) << "wrote past the row at scale " << scale;
+        }
+    }
+}
+
 TEST(StretchTest, ChannelsGoWhereTheVisualSays)
 {
     // Blue 0x11, green 0x22, red 0x33, intensity 0x44.

@@ -1,0 +1,22 @@
+#include "KernelsVariable.h"
+
+#include <cstdlib>
+
+#include "KernelChoice.h"
+
+bool ApplyKernelsVariable(std::string& error)
+{
+    const char* value = std::getenv("SINECLOUD_KERNELS");
+    if (value == nullptr || *value == '\0')
+        return true;
+    KernelChoice choice{};
+    if (!KernelChoiceNamed(value, choice)) {
+        error = std::string("SINECLOUD_KERNELS=") + value + ": not sse2, avx2 or auto";
+        return false;
+    }
+    if (!ChooseKernels(choice)) {
+        error = std::string("SINECLOUD_KERNELS=") + value + ": this processor or build has no such kernel set";
+        return false;
+    }
+    return true;
+}

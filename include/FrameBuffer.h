@@ -1,0 +1,5 @@
+// One of the core's public headers, the only ones front ends can include;
+// it passes on render/FrameBuffer.h.
+#pragma once
+
+#include "../render/FrameBuffer.h"

@@ -1,0 +1,83 @@
+// The Wayland program's options, and the usage text made from their table.
+#include <gtest/gtest.h>
+
+#include "WaylandOptions.h"
+
+namespace {
+
+TEST(WaylandOptionsTest, ModesDelayCounterAndDashes)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool background, clientScaling;
+        long delay;
+        bool counter;
+        std::uint64_t start, step;
+    };
+    const Case cases[] = {
+        {{}, false, false, 33333, false, 0, 0},
+        {{"--background"}, true, false, 33333, false, 0, 0},
+        {{"-background", "-delay", "0"}, true, false, 0, false, 0, 0},
+        {{"--client-scaling", "--delay", "100000000"}, false, true, 100000000, false, 0, 0},
+        {{"--counter", "0x12345678:1000003", "--background"}, true, false, 33333, true, 0x12345678, 1000003},
+        {{"-counter", "18446744073709551615"}, false, false, 33333, true, 18446744073709551615u, 0},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto options = ParseWaylandOptions(c.args, error);
+        ASSERT_TRUE(options.has_value()) << error;
+        EXPECT_EQ(options->background, c.background);
+        EXPECT_EQ(options->clientScaling, c.clientScaling);
+        EXPECT_EQ(options->delayMicroseconds, c.delay);
+        EXPECT_EQ(options->counterGiven, c.counter);
+        EXPECT_EQ(options->counterStart, c.start);
+        EXPECT_EQ(options->counterStep, c.step);
+        EXPECT_FALSE(options->help);
+    }
+    std::string error;
+    EXPECT_TRUE(ParseWaylandOptions({"-h"}, error)->help);
+    EXPECT_TRUE(ParseWaylandOptions({"--delay", "5", "--help"}, error)->help);
+}
+
+TEST(WaylandOptionsTest, BadOptionsNameThemselves)
+{
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--bogus"}, "--bogus: unknown option (see --help)"},
+        {{"---background"}, "---background: unknown option (see --help)"},
+        {{"background"}, "background: unknown option (see --help)"},
+        {{"--delay"}, "--delay: missing value"},
+        {{"--delay", "100000001"}, "--delay: '100000001' is not a number of microseconds"},
+        {{"--delay", "-1"}, "--delay: '-1' is not a number of microseconds"},
+        {{"-delay", "0x10"}, "--delay: '0x10' is not a number of microseconds"},
+        {{"--counter", "1:"}, "--counter: '1:' is not START[:STEP], unsigned 64-bit decimal or 0x hex"},
+        {{"--counter", "18446744073709551616"},
+         "--counter: '18446744073709551616' is not START[:STEP], unsigned 64-bit decimal or 0x hex"},
+    };
+    for (const auto& [args, message] : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseWaylandOptions(args, error).has_value()) << args[0];
+        EXPECT_EQ(error, message);
+    }
+}
+
+// Every option of the table has its line in the usage text, within 80
+// columns, and with its value's name where it takes one.
+TEST(WaylandOptionsTest, UsageListsEveryOption)
+{
+    const std::string usage = WaylandUsage();
+    const auto names = WaylandOptionNames();
+    for (const std::string& name : names) {
+        EXPECT_NE(usage.find("\n  " + name + " "), std::string::npos) << name;
+        EXPECT_NE(usage.find("[" + name), std::string::npos) << name;
+    }
+    EXPECT_NE(usage.find("[--delay USECS]"), std::string::npos);
+    EXPECT_NE(usage.find("[--counter START[:STEP]]"), std::string::npos);
+    std::size_t start = 0;
+    while (start < usage.size()) {
+        const std::size_t end = usage.find('\n', start);
+        EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+        start = end + 1;
+    }
+}
+
+}  // namespace

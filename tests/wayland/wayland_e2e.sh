@@ -1,0 +1,298 @@
+#!/usr/bin/env bash
+# sinecloud-wayland as people run it, on the private headless sway that
+# with-sway.sh started (two outputs of different sizes, the second at
+# scale 2), on weston (which has no layer-shell), and with bad input.
+#   wayland_e2e.sh CASE SINECLOUD_WAYLAND VIRTUAL_POINTER
+set -u
+case=$1 program=$2 virtual_pointer=$3
+# The outputs as the cases make them.
+compositor_lines() {
+  printf '%s\n' 'xwayland disable' 'output HEADLESS-1 mode 1024x768 pos 0 0' \
+    'output HEADLESS-2 mode 800x600 pos 1024 0 scale 2' 'output HEADLESS-3 mode 640x480 pos 1424 0'
+}
+
+# The cases on sway run again beside it.
+if [ -z "${SWAY_PID:-}" ] && [ "$case" != no-layer-shell ] && [ "$case" != bad-input ]; then
+  exec "$(dirname "$0")/with-sway.sh" "$0" "$@" < <(compositor_lines)
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
+  wait 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL ($case): $*"; exit 1; }
+
+# shellcheck source=../e2e.sh
+. "$(dirname "$0")/../e2e.sh"
+
+# The screenshots check a picture lit somewhere, so every run draws the
+# same attractors: the counter sequence of the golden run A.
+counter=0x12345678:1000003
+
+# The input cases: what the program is given, what it is sent, and
+# whether it ends (with 0) or keeps running. The pointer steps wait for
+# the program to take the new pointer first, as wtype -s 300 does for
+# its keyboard; the first movement is where the pointer is first seen.
+# A second keyboard is seen only if the program let go of the first when
+# the seat lost it.
+#   case | options | input | outcome
+inputs='
+saver-key||key|ends
+saver-second-keyboard||second keyboard|ends
+saver-click||pointer sleep 300 move 1 1 sleep 100 click|ends
+saver-small-move||pointer sleep 300 move 1 1 sleep 100 move 2 1 sleep 100 move 2 2 sleep 100 move -1 0|runs
+saver-large-move||pointer sleep 300 move 1 1 sleep 100 move 30 0|ends
+background-key|--background|key|runs
+background-click|--background|pointer sleep 300 move 1 1 sleep 100 click|runs
+background-large-move|--background|pointer sleep 300 move 1 1 sleep 100 move 300 200|runs
+'
+
+program_pid() { cat "$work/pid"; }
+
+# Starts the program in the background; its exit code goes to $work/exit.
+start_program() {
+  rm -f "$work/exit" "$work/pid"
+  (
+    "$program" "$@" > "$work/program.log" 2>&1 &
+    echo $! > "$work/pid"
+    wait $!
+    echo $? > "$work/exit"
+  ) &
+  pids+=($!)
+  for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.02; done
+  pids+=("$(program_pid)")
+}
+
+expect_exit() {
+  local what=$1 code=$2 tenths=$3
+  for _ in $(seq "$tenths"); do [ -f "$work/exit" ] && break; sleep 0.1; done
+  [ -f "$work/exit" ] || fail "$what: still running after $((tenths / 10)).$((tenths % 10)) s"
+  [ "$(cat "$work/exit")" = "$code" ] || fail "$what: exit code $(cat "$work/exit"), not $code: $(cat "$work/program.log")"
+  echo "$what: ended with exit code $code"
+}
+
+expect_running() {
+  sleep "$2"
+  [ -f "$work/exit" ] && fail "$1: the program ended (exit code $(cat "$work/exit")): $(cat "$work/program.log")"
+  echo "$1: still running"
+}
+
+# Ends a running program with SIGTERM, which must give 0 within a second.
+expect_sigterm() {
+  kill -TERM "$(program_pid)"
+  expect_exit "SIGTERM" 0 10
+}
+
+# The output NAME, of WIDTH x HEIGHT pixels, shows the whole lit picture
+# enlarged; a late start under load is waited for. An output without the
+# program's surface shows the compositor's plain grey.
+expect_output() {
+  local name=$1 size=$2 brightest=0 colours=0
+  for _ in $(seq 50); do
+    if grim -o "$name" "$work/$name.png" 2> /dev/null; then
+      read -r brightest colours < <(convert "$work/$name.png" -format '%[fx:int(255 * maxima)] %k' info:)
+      [ "$brightest" -ge 16 ] && [ "$colours" -ge 16 ] && break
+    fi
+    sleep 0.2
+  done
+  [ -s "$work/$name.png" ] || fail "$name: no screenshot"
+  [ "$(identify -format '%wx%h' "$work/$name.png")" = "$size" ] || fail "$name: the screenshot is not $size"
+  [ "$colours" -ge 16 ] || fail "$name: $colours colours: no picture"
+  expect_picture "$work/$name.png" "$name" lit
+}
+
+# The picture moves: two screenshots of an output a little apart differ.
+expect_moving() {
+  local name=$1
+  grim -o "$name" "$work/before.png" && sleep 0.3 && grim -o "$name" "$work/after.png" || fail "$name: no screenshot"
+  compare -metric AE "$work/before.png" "$work/after.png" null: 2> "$work/differ"
+  [ "$(cat "$work/differ")" != 0 ] || fail "$name: the picture stands still"
+  echo "$name: the picture moves ($(cat "$work/differ") pixels changed in 0.3 s)"
+}
+
+# Where each output's picture lies in a screenshot of the whole layout,
+# which grim takes at the largest scale, 2: the outputs' logical places
+# (as compositor_lines sets them) doubled.
+declare -A places=([HEADLESS-1]=2048x1536+0+0 [HEADLESS-2]=800x600+2048+0 [HEADLESS-3]=1280x960+2848+0)
+
+# The outputs NAMES... show the same whole picture: each one's part of one
+# screenshot of them all (taken at once, so at most a frame apart),
+# brought to 320 x 240, is close to the first one's; a part of the
+# picture, or one moved, is far from it.
+expect_same_picture() {
+  local first=$1 name difference
+  grim "$work/all.png" || fail "no screenshot of the layout"
+  for name in "$@"; do
+    convert "$work/all.png" -crop "${places[$name]}" +repage -scale 320x240! "$work/small-$name.png"
+    [ "$name" = "$first" ] && continue
+    difference=$(compare -metric RMSE "$work/small-$first.png" "$work/small-$name.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+    awk -v d="$difference" 'BEGIN { exit !(d < 0.06) }' || fail "$name shows another picture than $first (RMSE $difference)"
+    echo "$name shows the picture $first does (RMSE $difference)"
+  done
+}
+
+expect_both_outputs() {
+  expect_output HEADLESS-1 1024x768
+  expect_output HEADLESS-2 800x600
+  expect_same_picture HEADLESS-1 HEADLESS-2
+}
+
+# swaymsg gives up on an answer after 3 s, which a loaded machine can
+# take: a command that may be repeated is tried again.
+sway_ipc() {
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    swaymsg "$@" > "$work/swaymsg" 2>&1 && return 0
+    grep -q 'Unable to receive IPC response' "$work/swaymsg" || break
+  done
+  fail "swaymsg $*: $(cat "$work/swaymsg")"
+}
+
+# Makes the output NAME, once: a creation whose answer came too late is
+# not repeated.
+create_output() {
+  local name=$1
+  for _ in 1 2 3 4 5; do
+    swaymsg create_output > /dev/null 2>&1
+    for _ in $(seq 50); do sway_ipc -t get_outputs; grep -q "\"$name\"" "$work/swaymsg" && return 0; sleep 0.1; done
+  done
+  fail "sway made no output $name"
+}
+
+# Two outputs of different sizes, the second HiDPI, beside each other.
+setup_outputs() {
+  create_output HEADLESS-2
+}
+
+line=$(echo "$inputs" | grep "^$case|")
+if [ -n "$line" ]; then
+  IFS='|' read -r _ options input outcome <<< "$line"
+  setup_outputs
+  # shellcheck disable=SC2086
+  start_program $options --counter "$counter"
+  expect_both_outputs
+  expect_moving HEADLESS-1
+  grep -q 'memfd:sinecloud-wayland' "/proc/$(program_pid)/maps" || fail "its buffers are not in a memfd"
+  case $input in
+    key) wtype -s 300 x || fail "wtype failed" ;;
+    "second keyboard")
+      # Modifiers alone send no key.
+      wtype -M shift -s 300 -m shift || fail "wtype failed"
+      expect_running "a keyboard came and went" 0.3
+      wtype -s 300 x || fail "wtype failed" ;;
+    # shellcheck disable=SC2086
+    pointer*) "$virtual_pointer" ${input#pointer } || fail "the virtual pointer failed" ;;
+  esac
+  if [ "$outcome" = ends ]; then
+    expect_exit "$input" 0 20
+  else
+    expect_running "after $input" 1
+    expect_moving HEADLESS-2
+    expect_sigterm
+  fi
+  [ -s "$work/program.log" ] && fail "it printed: $(cat "$work/program.log")"
+  exit 0
+fi
+
+case $case in
+  client-scaling)
+    # The picture enlarged by the program itself, at the HiDPI output's
+    # own pixels (buffer scale 2) too.
+    setup_outputs
+    start_program --client-scaling --background --counter "$counter"
+    expect_both_outputs
+    expect_sigterm
+    ;;
+  outputs)
+    # An output made while it runs gets the picture; one taken away loses
+    # its surface while the others go on, and it is back when the output is.
+    setup_outputs
+    start_program --counter "$counter"
+    expect_both_outputs
+    create_output HEADLESS-3
+    expect_output HEADLESS-3 640x480
+    expect_same_picture HEADLESS-1 HEADLESS-2 HEADLESS-3
+    sway_ipc output HEADLESS-3 disable
+    expect_running "HEADLESS-3 disabled" 0.5
+    expect_moving HEADLESS-1
+    expect_moving HEADLESS-2
+    sway_ipc output HEADLESS-3 enable
+    rm -f "$work/HEADLESS-3.png"
+    expect_output HEADLESS-3 640x480
+    expect_sigterm
+    ;;
+  compositor-stopped)
+    # SIGTERM while the compositor does not answer still ends it in time.
+    setup_outputs
+    start_program --background --delay 0
+    expect_running "drawing" 1
+    kill -STOP "$SWAY_PID"
+    sleep 0.3
+    kill -TERM "$(program_pid)"
+    for _ in $(seq 10); do [ -f "$work/exit" ] && break; sleep 0.1; done
+    kill -CONT "$SWAY_PID"
+    expect_exit "SIGTERM with the compositor stopped" 0 1
+    ;;
+  compositor-lost)
+    # The compositor goes away: one line, and exit code 1.
+    start_program --background
+    expect_running "drawing" 1
+    kill -TERM "$SWAY_PID"
+    expect_exit "the compositor ended" 1 30
+    [ "$(wc -l < "$work/program.log")" = 1 ] || fail "expected one line, got: $(cat "$work/program.log")"
+    grep -q 'lost the connection to the Wayland compositor' "$work/program.log" || fail "it said: $(cat "$work/program.log")"
+    echo "it said: $(cat "$work/program.log")"
+    ;;
+  no-layer-shell)
+    # weston has no layer-shell: one line naming the protocol, exit code 1.
+    command -v weston > /dev/null || { echo "weston is not installed: skipped"; exit 77; }
+    mkdir -m 700 "$work/runtime"
+    export XDG_RUNTIME_DIR=$work/runtime
+    weston --backend=headless-backend.so --socket=sinecloud-test --no-config > "$work/weston.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -S "$work/runtime/sinecloud-test" ] && break; sleep 0.1; done
+    [ -S "$work/runtime/sinecloud-test" ] || fail "weston did not start: $(tail -n 5 "$work/weston.log")"
+    WAYLAND_DISPLAY=sinecloud-test start_program
+    expect_exit "on weston" 1 30
+    [ "$(wc -l < "$work/program.log")" = 1 ] || fail "expected one line, got: $(cat "$work/program.log")"
+    grep -q 'zwlr_layer_shell_v1' "$work/program.log" || fail "it does not name the protocol: $(cat "$work/program.log")"
+    echo "it said: $(cat "$work/program.log")"
+    ;;
+  bad-input)
+    # environment | arguments | exit code | message
+    while IFS='|' read -r environment args code message; do
+      [ -z "$code" ] && continue
+      # shellcheck disable=SC2086
+      env $environment "$program" $args > "$work/out" 2> "$work/err"
+      got=$?
+      [ "$got" = "$code" ] || fail "'$environment $args': exit $got, expected $code"
+      [ "$(wc -l < "$work/err")" = 1 ] || fail "'$environment $args': expected one line, got: $(cat "$work/err")"
+      grep -qF -- "$message" "$work/err" || fail "'$environment $args': message '$(cat "$work/err")' lacks '$message'"
+      echo "ok: $environment $args -> $code: $(cat "$work/err")"
+    done <<TABLE
+WAYLAND_DISPLAY=$work/nowhere||1|cannot connect to the Wayland compositor '$work/nowhere'
+-u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR||1|(XDG_RUNTIME_DIR is invalid or not set in the environment.)
+|--delay abc|2|--delay: 'abc'
+|--delay 0x10|2|--delay: '0x10'
+|--delay|2|--delay: missing value
+|--counter 1:x|2|--counter: '1:x'
+|--bogus|2|--bogus: unknown option
+|-background -x|2|-x: unknown option
+SINECLOUD_KERNELS=bogus||2|SINECLOUD_KERNELS=bogus: not sse2, avx2 or auto
+TABLE
+    # Every option --help lists has its entry in the manual page.
+    page=$(dirname "$0")/../../packaging/sinecloud-wayland.6
+    "$program" --help > "$work/help" 2>&1 || fail "--help failed"
+    grep -o -E '^  --[a-z-]+' "$work/help" | tr -d ' ' > "$work/options"
+    [ "$(wc -l < "$work/options")" -ge 5 ] || fail "--help lists too few options: $(cat "$work/help")"
+    while read -r option; do
+      grep -q -E "^\.BI? $(echo "$option" | sed 's/-/\\\\-/g')( |$)" "$page" || fail "the manual page has no entry for $option"
+    done < "$work/options"
+    echo "the manual page has an entry for each of $(tr '\n' ' ' < "$work/options")"
+    ;;
+  *) fail "unknown case" ;;
+esac
