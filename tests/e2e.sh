@@ -1,7 +1,22 @@
 # Shared by the end-to-end scripts of both front ends (sourced, not run):
 # the caption forms, waits for windows, and the checks of a screenshot that
 # hold for every picture the program can draw. The caller defines $work,
-# the pids array and fail().
+# the pids array and fail(), or has begin_case define them.
+
+# Makes $work, the case's scratch folder, and $pids, the processes it
+# starts; when the script exits the processes end and the folder goes.
+# fail ends the case with one line naming $case.
+begin_case() {
+  work=$(mktemp -d)
+  pids=()
+  trap end_case EXIT
+}
+end_case() {
+  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
+  wait 2> /dev/null
+  rm -rf "$work"
+}
+fail() { echo "FAIL ($case): $*"; exit 1; }
 
 caption_short='^#[0-9]+ \[[0-9A-F]{8}\]$'
 caption_long='^#[0-9]+ \[[0-9A-F]{8}\] \(-?[0-9]+\.[0-9]{3} ~ -?[0-9]+\.[0-9]{3}\) [0-9]+$'

@@ -16,18 +16,9 @@ if [ -z "${SWAY_PID:-}" ] && [ "$case" != no-layer-shell ] && [ "$case" != bad-i
   exec "$(dirname "$0")/with-sway.sh" "$0" "$@" < <(compositor_lines)
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
-  wait 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL ($case): $*"; exit 1; }
-
 # shellcheck source=../e2e.sh
 . "$(dirname "$0")/../e2e.sh"
+begin_case
 
 # The screenshots check a picture lit somewhere, so every run draws the
 # same attractors: the counter sequence of the golden run A.

@@ -7,19 +7,10 @@
 #   hack_e2e.sh CASE SINECLOUD MAKE_WINDOW
 set -u
 case=$1 hack=$2 make_window=$3
-work=$(mktemp -d)
-chmod 755 "$work"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
-  wait 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL ($case): $*"; exit 1; }
-
 # shellcheck source=../e2e.sh
 . "$(dirname "$0")/../e2e.sh"
+begin_case
+chmod 755 "$work"
 
 # The screenshots check a picture lit somewhere, so every run draws the
 # same attractors: the counter sequence of the golden run A.
