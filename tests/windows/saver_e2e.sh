@@ -170,15 +170,17 @@ case $case in
     ;;
   two-monitors)
     # Two monitors of different sizes: Xephyr with Xinerama, on the Xvfb
-    # display, which Wine sees as two monitors.
+    # display, which Wine sees as two monitors. Wine 10 places the second
+    # head only on a server with RandR, so the server keeps it.
     fifo=$work/xephyr.fifo
     mkfifo "$fifo"
-    Xephyr -displayfd 3 +xinerama -extension RANDR -screen 640x480 -screen 800x600 -nolisten tcp -noreset \
+    Xephyr -displayfd 3 +xinerama -screen 640x480 -screen 800x600 -nolisten tcp -noreset \
       3> "$fifo" > "$work/xephyr.log" 2>&1 &
     pids+=($!)
     read -r -t 20 number < "$fifo" || fail "Xephyr did not start: $(cat "$work/xephyr.log")"
     export DISPLAY=:$number
     xdpyinfo -ext XINERAMA 2> /dev/null | grep -q 'head #1: 800x600 @ 640,0' || fail "Xephyr shows no second monitor"
+    xdpyinfo -queryExtensions 2> /dev/null | grep -q '^ *RANDR ' || fail "Xephyr has no RandR"
     saver=$fixed
     start_saver /s
     window=$(wait_for_name '^#' 300) || fail "no saver window appeared"
