@@ -269,6 +269,7 @@ WAYLAND_DISPLAY=$work/nowhere||1|cannot connect to the Wayland compositor '$work
 -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR||1|(XDG_RUNTIME_DIR is invalid or not set in the environment.)
 |--delay abc|2|--delay: 'abc'
 |--delay 0x10|2|--delay: '0x10'
+|--delay 999999999|2|--delay: '999999999' is not a whole number of microseconds from 0 to 100000000
 |--delay|2|--delay: missing value
 |--counter 1:x|2|--counter: '1:x'
 |--bogus|2|--bogus: unknown option
