@@ -125,18 +125,34 @@ std::string Usage(std::span<const OptionText> rows, const OptionStyle& style, un
 
 }  // namespace option_table
 
-std::string Echoed(std::string_view word)
+std::string Echoed(std::string_view word, std::size_t wholeSize)
 {
-    if (word.size() <= option_table::LongestEcho)
-        return std::string(word);
-    std::size_t cut = option_table::LongestEcho;
-    // Not inside a character of several bytes.
-    while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80)
-        --cut;
-    return std::string(word.substr(0, cut)) + "... (" + std::to_string(word.size()) + " characters)";
+    wholeSize = std::max(wholeSize, word.size());
+    std::size_t cut = word.size();
+    if (wholeSize > option_table::LongestEcho) {
+        cut = std::min(option_table::LongestEcho, word.size());
+        // Not inside a character of several bytes.
+        while (cut > 0 && cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80)
+            --cut;
+    }
+    // Control characters as \xNN, so that the message stays one line and
+    // a NUL does not end it.
+    static const char digits[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : word.substr(0, cut)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            shown += {'\\', 'x', digits[byte >> 4], digits[byte & 15]};
+        else
+            shown += c;
+    }
+    if (cut < wholeSize)
+        shown += "... (" + std::to_string(wholeSize) + " bytes)";
+    return shown;
 }
 
-std::string BadValueMessage(const OptionText& row, const OptionStyle& style, std::string_view value)
+std::string BadValueMessage(const OptionText& row, const OptionStyle& style, std::string_view value,
+                            std::size_t wholeSize)
 {
-    return std::string(style.dashes) + row.name + ": '" + Echoed(value) + "' is not " + row.expected;
+    return std::string(style.dashes) + row.name + ": '" + Echoed(value, wholeSize) + "' is not " + row.expected;
 }

@@ -66,11 +66,13 @@ std::string Usage(std::span<const OptionText> rows, const OptionStyle& style, un
 
 }  // namespace option_table
 
-// The word as a message shows it: cut when it is very long.
-std::string Echoed(std::string_view word);
+// The word as a message shows it: cut when it is very long. wholeSize is
+// its length where the word given is already a cut of it.
+std::string Echoed(std::string_view word, std::size_t wholeSize = 0);
 
 // "NAME: 'VALUE' is not EXPECTED", the line for a value its row refuses.
-std::string BadValueMessage(const OptionText& row, const OptionStyle& style, std::string_view value);
+std::string BadValueMessage(const OptionText& row, const OptionStyle& style, std::string_view value,
+                            std::size_t wholeSize = 0);
 
 template <typename Settings>
 std::vector<OptionText> OptionTexts(std::span<const Option<Settings>> table)

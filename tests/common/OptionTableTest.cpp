@@ -76,7 +76,7 @@ TEST(OptionTableTest, EachStyleReadsItsSpellings)
 TEST(OptionTableTest, BadCommandLinesGetOneLineNamingTheOption)
 {
     const std::string longWord(100000, 'z');
-    const std::string cut = std::string(60, 'z') + "... (100000 characters)";
+    const std::string cut = std::string(60, 'z') + "... (100000 bytes)";
     const struct {
         const OptionStyle& style;
         std::vector<std::string> args;
@@ -92,7 +92,7 @@ TEST(OptionTableTest, BadCommandLinesGetOneLineNamingTheOption)
         {Double,
          {"--" + longWord},
          ~0u,
-         "--" + std::string(58, 'z') + "... (100002 characters)" + ": unknown option (see --help)"},
+         "--" + std::string(58, 'z') + "... (100002 bytes)" + ": unknown option (see --help)"},
         {Single, {"-name"}, ~0u, "-name: missing value"},
         {Double, {"--quiet=yes"}, ~0u, "--quiet: takes no value"},
         {Single,
@@ -123,10 +123,15 @@ TEST(OptionTableTest, BadCommandLinesGetOneLineNamingTheOption)
 TEST(OptionTableTest, EchoedWordsAreCutWhole)
 {
     EXPECT_EQ(Echoed(std::string(60, 'a')), std::string(60, 'a'));
-    EXPECT_EQ(Echoed(std::string(61, 'a')), std::string(60, 'a') + "... (61 characters)");
+    EXPECT_EQ(Echoed(std::string(61, 'a')), std::string(60, 'a') + "... (61 bytes)");
     // A two-byte character across the cut is left out whole.
     const std::string accented = std::string(59, 'a') + "\xC3\xA9" + "b";
-    EXPECT_EQ(Echoed(accented), std::string(59, 'a') + "... (62 characters)");
+    EXPECT_EQ(Echoed(accented), std::string(59, 'a') + "... (62 bytes)");
+    // Control characters escaped, a NUL too.
+    EXPECT_EQ(Echoed(std::string_view("1\0:2\n\x7F\\", 7)), "1\\x00:2\\x0a\\x7f\\");
+    // A word already cut by its caller, with its whole length.
+    EXPECT_EQ(Echoed("abc", 1350002), "abc... (1350002 bytes)");
+    EXPECT_EQ(Echoed(std::string(129, '0'), 1350002), std::string(60, '0') + "... (1350002 bytes)");
 }
 
 TEST(OptionTableTest, UsageListsWhatTheBuildHas)

@@ -52,7 +52,7 @@ TEST(WaylandOptionsTest, BadOptionsNameThemselves)
         {{"-delay", "0x10"}, "--delay: '0x10' is not a whole number of microseconds from 0 to 100000000"},
         {{"--delay", std::string(100000, '9')},
          "--delay: '" + std::string(60, '9') +
-             "... (100000 characters)' is not a whole number of microseconds from 0 to 100000000"},
+             "... (100000 bytes)' is not a whole number of microseconds from 0 to 100000000"},
         {{"--counter", "1:"}, "--counter: '1:' is not START[:STEP], unsigned 64-bit decimal or 0x hex"},
         {{"--counter", "18446744073709551616"},
          "--counter: '18446744073709551616' is not START[:STEP], unsigned 64-bit decimal or 0x hex"},
