@@ -132,6 +132,14 @@ start_daemon() {
   for _ in $(seq 100); do as_user xscreensaver-command -version > /dev/null 2>&1 && break; sleep 0.1; done
 }
 
+# sinecloud-xscreensaver-add, copied where the user can run it whoever owns
+# the checkout.
+add_command() {
+  cp "$(dirname "$0")/../../packaging/sinecloud-xscreensaver-add" "$work/bin/"
+  chmod 755 "$work/bin/sinecloud-xscreensaver-add"
+  echo "$work/bin/sinecloud-xscreensaver-add"
+}
+
 stop_daemon() {
   as_user xscreensaver-command -exit > /dev/null 2>&1
   for _ in $(seq 50); do kill -0 "$daemon" 2> /dev/null || break; sleep 0.1; done
@@ -261,7 +269,7 @@ SETTINGS
     # line and a backup, changes nothing the second time, and the daemon
     # then runs sinecloud as that entry.
     daemon_user
-    add=$(cd "$(dirname "$0")/../../packaging" && pwd)/sinecloud-xscreensaver-add
+    add=$(add_command)
     file=$home/.xscreensaver
     # The system's list as a user's file holds it, open for one more entry.
     defaults_list() {
@@ -285,6 +293,18 @@ unfade:		False'
                     'pointerHysteresis: 10' > "$work/original" ;;
         disabled) printf '%s\n' "$settings" 'programs:	\' '		qix --root \n\' '-		sinecloud --root \n' \
                     > "$work/original" ;;
+        # A visual, then a name, then the command; a visual with a hyphen.
+        visual-named) printf '%s\n' "$settings" 'programs:	\' '		qix --root \n\' \
+                        '  GL:	"Sine cloud"	sinecloud --root \n' > "$work/original" ;;
+        visual-hyphen) printf '%s\n' "$settings" 'programs:	\' '		qix --root \n\' '  maze --root \n\' \
+                         '- default-n:	sinecloud --root \n' > "$work/original" ;;
+        # The resource form the system's file has, which the daemon ignores
+        # in this file (it runs the system's list), and two lists, of which
+        # it takes the last.
+        star-list) printf '%s\n' "$settings" '*programs:	\' '		qix --root \n\' '  GL:	"Maze" maze --root \n' \
+                     > "$work/original" ;;
+        two-lists) printf '%s\n' 'programs: qix --root \n' "$settings" 'programs:	\' '		maze --root \n\' \
+                     '		deco --root \n\' '		qix --root' > "$work/original" ;;
       esac
       [ "$expected" = defaults+1 ] && expected=$((defaults + 1))
       [ -f "$work/original" ] && { chmod 644 "$work/original"; cp "$work/original" "$file"; chown "$user" "$file" 2> /dev/null; }
@@ -303,11 +323,12 @@ unfade:		False'
         # Every line stays but the list's last, which gains a continuation.
         lost=$(grep -vxF -f "$file" "$work/original")
         if [ -n "$lost" ]; then
-          [ "$(echo "$lost" | wc -l)" = 1 ] && grep -qxF "$lost\\" "$file" || fail "$start: lines lost: $lost"
+          [ "$(echo "$lost" | wc -l)" = 1 ] && grep -qxF -e "$lost\\" -e "$lost\\n\\" "$file" ||
+            fail "$start: lines lost: $lost"
         fi
         # Lines gained: that one, or where there was no list the defaults'.
         grep -vxF -f "$work/original" "$file" | grep -v 'sinecloud --root' > "$work/gained"
-        if grep -q '^programs:' "$work/original"; then
+        if grep -qi '^programs:' "$work/original"; then
           [ "$(wc -l < "$work/gained")" -le 1 ] || fail "$start: lines changed: $(diff "$work/original" "$file")"
         else
           defaults_list | cmp -s - "$work/gained" || fail "$start: not the defaults' list: $(diff "$work/original" "$file" | head)"
@@ -347,6 +368,10 @@ missing|defaults+1|yes
 settings|defaults+1|yes
 own-list|4|yes
 disabled|2|no
+visual-named|2|no
+visual-hyphen|3|no
+star-list|defaults+1|yes
+two-lists|4|yes
 TABLE
     as_user "$add" --bogus > "$work/add.out" 2> "$work/add.err"
     [ $? = 2 ] && [ "$(wc -l < "$work/add.err")" = 1 ] || fail "--bogus: $(cat "$work/add.err")"
