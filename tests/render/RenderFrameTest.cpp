@@ -70,7 +70,7 @@ TEST_F(RenderFrameTest, PlotTapBlendsTowardShadeAndColour)
     };
     for (const Case& c : cases) {
         frameBuffer[77] = c.before;
-        PlotTap(77, c.shade, c.red, c.green);
+        PlotTap(frameBuffer, 77, c.shade, c.red, c.green);
         EXPECT_EQ(frameBuffer[77], c.after) << c.name << ": " << std::hex << frameBuffer[77];
     }
 }

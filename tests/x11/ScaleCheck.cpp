@@ -16,9 +16,13 @@
 #include <vector>
 
 #include "ErrorTrap.h"
-#include "FrameBuffer.h"
+#include "sinecloud/Core.h"
 #include "Presenter.h"
 #include "TargetWindow.h"
+
+using sinecloud::FrameHeight;
+using sinecloud::FramePixels;
+using sinecloud::FrameWidth;
 
 namespace {
 
