@@ -44,10 +44,7 @@ void sinecloud::EndAttractor()
     attractor.tries = 0;
 }
 
-void sinecloud::UseCounterSequence(std::uint64_t start, std::uint64_t step)
-{
-    counterSequence = {true, start, step};
-}
+void sinecloud::UseCounterSequence(std::uint64_t start, std::uint64_t step) { counterSequence = {true, start, step}; }
 
 void CountFrameIntoAge()
 {
@@ -59,8 +56,14 @@ void CountFrameIntoAge()
 sinecloud::ShownAttractor sinecloud::AttractorOnShow()
 {
     const AttractorState& a = attractor;
-    return {static_cast<std::uint32_t>(a.seed), a.tries, a.sampleMin, a.sampleMax, FramesShown(a),
-            FramesRecorded(a), JustReset(a), FramesRecorded(a) > 0};
+    return {static_cast<std::uint32_t>(a.seed),
+            a.tries,
+            a.sampleMin,
+            a.sampleMax,
+            FramesShown(a),
+            FramesRecorded(a),
+            JustReset(a),
+            FramesRecorded(a) > 0};
 }
 
 void ResetAttractor()

@@ -6,8 +6,8 @@
 
 #include "sinecloud/Core.h"
 
-void FormatCaption(char* out, std::size_t size, std::int32_t tries, std::int32_t seed,
-                   float sampleMin, float sampleMax, std::int32_t framesRecorded)
+void FormatCaption(char* out, std::size_t size, std::int32_t tries, std::int32_t seed, float sampleMin, float sampleMax,
+                   std::int32_t framesRecorded)
 {
     const auto hexSeed = static_cast<unsigned>(seed);
     if (framesRecorded <= 0)

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Cores.h"
-#include "sinecloud/Core.h"
 #include "Stretch.h"
+#include "sinecloud/Core.h"
 
 using sinecloud::FrameHeight;
 using sinecloud::FrameWidth;

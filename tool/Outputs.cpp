@@ -11,7 +11,6 @@
 using sinecloud::FrameBytes;
 using sinecloud::FramePixels;
 
-
 namespace {
 
 void WordsToBytes(const std::uint32_t* pixels, unsigned char* bytes)

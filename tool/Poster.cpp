@@ -38,10 +38,10 @@
 #include <new>
 #include <vector>
 
-#include "sinecloud/Core.h"
 #include "Cores.h"
 #include "Memory.h"
 #include "Png.h"
+#include "sinecloud/Core.h"
 
 using sinecloud::FrameAngles;
 using sinecloud::GreenIndexLag;

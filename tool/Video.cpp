@@ -18,8 +18,8 @@ extern "C" {
 #endif
 
 #include "Cores.h"
-#include "sinecloud/Core.h"
 #include "Stretch.h"
+#include "sinecloud/Core.h"
 
 using sinecloud::FrameHeight;
 using sinecloud::FrameWidth;

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "sinecloud/Core.h"
 #include "Caption.h"
 #include "KernelsVariable.h"
-#include "OutputFile.h"
 #include "Options.h"
+#include "OutputFile.h"
 #include "Outputs.h"
 #include "Png.h"
 #include "Poster.h"
 #include "Terminal.h"
 #include "Video.h"
+#include "sinecloud/Core.h"
 
 using sinecloud::FramePixels;
 
@@ -97,8 +97,12 @@ int DrawPoster(const RenderOptions& options, OutputFile& file)
         [](std::string&) { return true; }, error);
     if (sinecloud::AttractorOnShow().framesRecorded < ShownFrames)
         return Fail(ExitOutputFailed, "--poster: no attractor was accepted");
-    const PosterSettings settings{options.posterWidth, options.posterHeight, options.iterations, options.depth,
-                                  sinecloud::ComputeFrameAngles(options.timeStart), StderrIsTerminal()};
+    const PosterSettings settings{options.posterWidth,
+                                  options.posterHeight,
+                                  options.iterations,
+                                  options.depth,
+                                  sinecloud::ComputeFrameAngles(options.timeStart),
+                                  StderrIsTerminal()};
     if (!WritePoster(settings, file.Stream(), error))
         return Fail(ExitOutputFailed, options.png + ": " + error);
     return 0;

@@ -17,8 +17,8 @@
 #include <cstring>
 #include <list>
 
-#include "sinecloud/Core.h"
 #include "Stretch.h"
+#include "sinecloud/Core.h"
 #include "viewporter-client-protocol.h"
 // The layer-shell glue names a parameter "namespace", a keyword here: only a
 // macro renames it in a header that is generated.

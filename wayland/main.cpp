@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "sinecloud/Core.h"
 #include "FrameClock.h"
 #include "KernelsVariable.h"
 #include "LayerClient.h"
 #include "Signals.h"
 #include "WaylandOptions.h"
+#include "sinecloud/Core.h"
 
 using sinecloud::FramePixels;
 

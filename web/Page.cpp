@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "sinecloud/Core.h"
 #include "Caption.h"
 #include "FrameClock.h"
 #include "Numbers.h"
 #include "Stretch.h"
+#include "sinecloud/Core.h"
 
 using sinecloud::FrameBytes;
 using sinecloud::FramePixels;

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "sinecloud/Core.h"
 #include "OutputFile.h"
 #include "Png.h"
+#include "sinecloud/Core.h"
 
 using sinecloud::FramePixels;
 

@@ -1,8 +1,8 @@
 #include "Presenter.h"
 
 #include "ErrorTrap.h"
-#include "sinecloud/Core.h"
 #include "Stretch.h"
+#include "sinecloud/Core.h"
 
 using sinecloud::FrameHeight;
 using sinecloud::FrameWidth;

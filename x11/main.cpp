@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "sinecloud/Core.h"
 #include "Caption.h"
 #include "ErrorTrap.h"
 #include "FrameClock.h"
@@ -28,6 +27,7 @@
 #include "Presenter.h"
 #include "Signals.h"
 #include "TargetWindow.h"
+#include "sinecloud/Core.h"
 
 using sinecloud::FrameHeight;
 using sinecloud::FramePixels;
@@ -60,9 +60,9 @@ struct Hack {
     Presenter presenter;
     char caption[CaptionSize] = {};
     std::uint32_t* picture = nullptr;  // the core's pixels
-    float time = 0;                    // the last frame's clock
-    std::uint64_t frameSerial = 0;     // frames drawn since the start
-    float resetTime = 0;               // the clock at the current attractor's reset
+    float time = 0;  // the last frame's clock
+    std::uint64_t frameSerial = 0;  // frames drawn since the start
+    float resetTime = 0;  // the clock at the current attractor's reset
     FrameSaver saver;               // outlives the connection: saves finish after it closes
 
     ~Hack()

@@ -27,12 +27,12 @@ void DrawFrame(std::uint32_t* pixels, float time);
 // The attractor on show after the last frame.
 struct ShownAttractor {
     std::uint32_t seed;
-    int tries;               // parameter sets drawn since the last one that lived out its life
+    int tries;  // parameter sets drawn since the last one that lived out its life
     float sampleMin, sampleMax;  // the bounds its recorded samples are normalised by
-    int framesShown;         // frames since its reset, the frame of the reset included
-    int framesRecorded;      // frames whose samples it has recorded; 0 before the first
-    bool justReset;          // the last frame drew it (framesShown is 1)
-    bool recording;          // framesRecorded > 0: the ring holds its samples
+    int framesShown;  // frames since its reset, the frame of the reset included
+    int framesRecorded;  // frames whose samples it has recorded; 0 before the first
+    bool justReset;  // the last frame drew it (framesShown is 1)
+    bool recording;  // framesRecorded > 0: the ring holds its samples
 };
 ShownAttractor AttractorOnShow();
 // Has the next frame draw a new attractor, as the end of its life does.

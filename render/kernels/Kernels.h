@@ -66,8 +66,8 @@ int BlendTapGroupsAvx2(const CertifiedBatch& batch, int first, int k, int count,
 // order, each as one word where the shade is at most 256 and the colour
 // indices 0 to 256, otherwise through PlotTap: the point-by-point blend of
 // every set, on SSE2.
-void PlotTapsAsWords(std::uint32_t* words, const std::uint32_t* pixel, int taps, std::uint32_t shade,
-                     std::int32_t red, std::int32_t green);
+void PlotTapsAsWords(std::uint32_t* words, const std::uint32_t* pixel, int taps, std::uint32_t shade, std::int32_t red,
+                     std::int32_t green);
 void PlotTapAsWord(std::uint32_t* words, std::uint32_t pixel, std::uint32_t shade, std::int32_t red,
                    std::int32_t green);
 

@@ -23,7 +23,8 @@ void PlotPointsReference(const FrameAngles& angles)
             continue;
         point.shade = ShadeOf<TruncateToInt32>(rotated);
         for (int tap = 0; tap < 3; ++tap)
-            PlotTap(frameBuffer, TapPixel(point, i, tap), point.shade, colour[i - RedIndexLag], colour[i - GreenIndexLag]);
+            PlotTap(frameBuffer, TapPixel(point, i, tap), point.shade, colour[i - RedIndexLag],
+                    colour[i - GreenIndexLag]);
     }
 }
 

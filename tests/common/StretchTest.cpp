@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "sinecloud/Core.h"
 #include "Stretch.h"
+#include "sinecloud/Core.h"
 
 using sinecloud::FrameHeight;
 using sinecloud::FramePixels;

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "ErrorTrap.h"
-#include "sinecloud/Core.h"
 #include "Presenter.h"
 #include "TargetWindow.h"
+#include "sinecloud/Core.h"
 
 using sinecloud::FrameHeight;
 using sinecloud::FramePixels;

@@ -56,8 +56,8 @@ constexpr bool BlendsAsWords(std::uint32_t shade, std::int32_t red, std::int32_t
 
 }  // namespace
 
-void PlotTapsAsWords(std::uint32_t* words, const std::uint32_t* pixel, int taps, std::uint32_t shade,
-                     std::int32_t red, std::int32_t green)
+void PlotTapsAsWords(std::uint32_t* words, const std::uint32_t* pixel, int taps, std::uint32_t shade, std::int32_t red,
+                     std::int32_t green)
 {
     if (!BlendsAsWords(shade, red, green)) {
         for (int tap = 0; tap < taps; ++tap)
@@ -69,8 +69,7 @@ void PlotTapsAsWords(std::uint32_t* words, const std::uint32_t* pixel, int taps,
         BlendTap(words + pixel[tap], blend);
 }
 
-void PlotTapAsWord(std::uint32_t* words, std::uint32_t pixel, std::uint32_t shade, std::int32_t red,
-                   std::int32_t green)
+void PlotTapAsWord(std::uint32_t* words, std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green)
 {
     PlotTapsAsWords(words, &pixel, 1, shade, red, green);
 }
