@@ -29,14 +29,6 @@ struct WordLanes {
     using Type = std::uint32_t;
     static constexpr Type Mul(Type a, Type b) { return a * b; }
     static constexpr Type Sub32(Type a, Type b) { return a - b; }
-    template <int N>
-    static constexpr Type Shl32(Type a)
-    {
-        return a << N;
-    }
-    template <int N>
-    static constexpr Type Shr32(Type a)
-    {
-        return a >> N;
-    }
+    template <int N> static constexpr Type Shl32(Type a) { return a << N; }
+    template <int N> static constexpr Type Shr32(Type a) { return a >> N; }
 };
