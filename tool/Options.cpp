@@ -42,7 +42,7 @@ bool ParseIterations(RenderOptions& o, std::string_view v)
 
 bool ParseKernels(RenderOptions& o, std::string_view v)
 {
-    return v.size() <= LongestNumberText && KernelChoiceNamed(std::string(v).c_str(), o.kernels);
+    return v.size() <= LongestNumberText && sinecloud::KernelChoiceNamed(std::string(v).c_str(), o.kernels);
 }
 
 bool ParseName(std::string& name, std::string_view v)
@@ -81,8 +81,8 @@ const Option<RenderOptions> Options[] = {
      Video},
     {"kernels", "SET",
      "the fast forms' instruction set: auto (default, the best this\n"
-     "processor runs), sse2 or avx2; the frames are the same",
-     "auto, sse2 or avx2", ParseKernels},
+     "processor runs), portable, sse2 or avx2; the frames are the same",
+     "auto, portable, sse2 or avx2", ParseKernels},
     {"poster", "WxH",
      "with --png: a density poster of the first attractor the run\n"
      "shows, at this size (1 to 16384 a side)",

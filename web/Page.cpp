@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "Attractor.h"
 #include "Caption.h"
 #include "CommonOptions.h"
-#include "FrameBuffer.h"
 #include "FrameClock.h"
-#include "RenderFrame.h"
 #include "Stretch.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FrameBytes;
+using sinecloud::FramePixels;
 
 namespace {
 
@@ -50,6 +51,7 @@ struct PageState {
     char value[2 * LongestNumberText + 2];
     std::string message;
     PageSettings settings;
+    float time;  // the last frame's clock
     FrameClock clock;
 };
 PageState page{};
@@ -101,7 +103,7 @@ EMSCRIPTEN_KEEPALIVE int PageStart()
         }
     }
     if (s.counterGiven)
-        UseCounterSequence(s.counterStart, s.counterStep);
+        sinecloud::UseCounterSequence(s.counterStart, s.counterStep);
     return 1;
 }
 
@@ -114,12 +116,11 @@ EMSCRIPTEN_KEEPALIVE int PageFrames() { return page.settings.frames; }
 // as RGBA bytes.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageFrame(double milliseconds)
 {
-    frameBuffer = page.pixels;
     if (page.settings.fixedClock)
-        timeValue = timeValue + page.settings.timeStep;
+        page.time = page.time + page.settings.timeStep;
     else
-        timeValue = NextTimeValue(page.clock, static_cast<std::int64_t>(milliseconds * 1000), 1000000, timeValue);
-    RenderFrame();
+        page.time = NextTimeValue(page.clock, static_cast<std::int64_t>(milliseconds * 1000), 1000000, page.time);
+    sinecloud::DrawFrame(page.pixels, page.time);
     for (int i = 0; i < FramePixels; ++i) {
         const Rgb rgb = RgbOf(page.pixels[i]);
         page.rgba[4 * i] = rgb.red;
@@ -140,8 +141,9 @@ EMSCRIPTEN_KEEPALIVE const char* PageCaption()
 // STEP = 0 draws first from a fresh start; -1 while none is.
 EMSCRIPTEN_KEEPALIVE double PageShownSeed()
 {
-    if (attractor.age < 0)
+    const sinecloud::ShownAttractor shown = sinecloud::AttractorOnShow();
+    if (!shown.recording)
         return -1;
-    return static_cast<double>(static_cast<std::uint32_t>(attractor.seed));
+    return static_cast<double>(shown.seed);
 }
 }
