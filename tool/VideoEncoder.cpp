@@ -182,8 +182,11 @@ bool Open(Encoder& s, std::FILE* out, VideoFormat format, int width, int height,
     } else {
         av_opt_set(s.encoder->priv_data, "crf", "24", 0);
         av_opt_set_int(s.encoder->priv_data, "b", 0, 0);
-        av_opt_set(s.encoder->priv_data, "deadline", "good", 0);
-        av_opt_set_int(s.encoder->priv_data, "cpu-used", 4, 0);
+        // The real-time speed at level 6 keeps up with libx264 for a
+        // structural similarity to its MP4 a little above "good" at level 4
+        // (docs/performance.md).
+        av_opt_set(s.encoder->priv_data, "deadline", "realtime", 0);
+        av_opt_set_int(s.encoder->priv_data, "cpu-used", 6, 0);
         // On every core: VP9 splits a frame into tile columns (each at least
         // 256 pixels wide, given as a power of two), and rows of blocks
         // within them go to threads of their own.

@@ -2,8 +2,10 @@
 // for a video: beside the tool in the build tree, else where the package
 // installs it, found from the tool's own path.
 #include <dlfcn.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "FrameBuffer.h"
@@ -19,14 +21,23 @@ constexpr std::size_t ErrorSize = 256;
 
 const VideoPluginCalls* plugin = nullptr;
 
+// The tool's own path: from /proc, or where /proc is not mounted (a chroot)
+// the path it was started by, with its links resolved.
 std::string ToolFolder()
 {
     std::vector<char> path(4096);
     const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (length <= 0)
-        return ".";
-    const std::string tool(path.data(), static_cast<std::size_t>(length));
-    return tool.substr(0, tool.find_last_of('/'));
+    std::string tool;
+    if (length > 0) {
+        tool.assign(path.data(), static_cast<std::size_t>(length));
+    } else if (const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN)); started != nullptr) {
+        if (char* real = realpath(started, nullptr); real != nullptr) {
+            tool = real;
+            std::free(real);
+        }
+    }
+    const std::size_t slash = tool.find_last_of('/');
+    return slash == std::string::npos ? "." : tool.substr(0, slash);
 }
 
 }  // namespace
