@@ -8,9 +8,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "FrameBuffer.h"
 #include "Stretch.h"
 #include "VideoPlugin.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FrameHeight;
+using sinecloud::FramePixels;
+using sinecloud::FrameWidth;
 
 const bool VideoSupported = true;
 
