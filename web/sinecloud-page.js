@@ -26,19 +26,35 @@ function coreScript() {
   return typeof WebAssembly === 'object' && WebAssembly.validate(SimdProbe) ? 'sinecloud-simd.js' : 'sinecloud.js';
 }
 
-// The frames, wherever the core runs: settings from the address, `report`
-// told of captions (while `showing` holds, and at the end), the link's seed,
-// problems and the end of a ?frames run.
-function runCore(core, canvas, settings, report) {
+// The query's values go to the core's option rows through a buffer of its
+// own, never the stack: a value longer than the buffer is cut there, and
+// the core, told its whole length, refuses it. The lines of what was
+// refused, none when the page may start.
+function readQuery(core, query) {
   const problems = [];
-  if (settings.counter !== null && !core.ccall('PageSetCounter', 'number', ['string'], [settings.counter]))
-    problems.push(`counter "${settings.counter}" is not START:STEP`);
-  if (settings.timeStep !== null && !core.ccall('PageSetTimeStep', 'number', ['string'], [settings.timeStep]))
-    problems.push(`time-step "${settings.timeStep}" is not a number`);
+  const buffer = core._PageValue();
+  const capacity = core._PageValueCapacity();
+  for (let row = 0; row < core._PageOptionCount(); ++row) {
+    const value = query.get(core.UTF8ToString(core._PageOptionName(row)));
+    if (value === null) continue;
+    const written = core.stringToUTF8(value, buffer, capacity);
+    if (!core._PageSetOption(row, written, core.lengthBytesUTF8(value)))
+      problems.push(core.UTF8ToString(core._PageMessage()));
+  }
+  if (problems.length === 0 && !core._PageStart()) problems.push(core.UTF8ToString(core._PageMessage()));
+  return problems;
+}
+
+// The frames, wherever the core runs: the address's query read by the core,
+// `report` told of captions (while `showing` holds, and at the end), the
+// link's seed, problems and the end of a ?frames run.
+function runCore(core, canvas, search, report) {
+  const problems = readQuery(core, new URLSearchParams(search));
   if (problems.length > 0) {
     report({problems});
     return {show() {}};
   }
+  const frames = core._PageFrames() || Infinity;
   const context = canvas.getContext('2d', {alpha: false});
   // The core writes RGBA straight into the image's bytes: no copy.
   let image = null;
@@ -79,11 +95,11 @@ function runCore(core, canvas, settings, report) {
     if (now >= next - TickWobble) {
       frame(now - origin);
       drawn += 1;
-      tell(drawn === settings.frames);
+      tell(drawn === frames);
       next += FrameInterval;
       if (now - next > FrameInterval) next = now;
     }
-    if (drawn < settings.frames) nextTick(tick);
+    if (drawn < frames) nextTick(tick);
     else report({done: drawn});
   };
   nextTick(tick);
@@ -95,7 +111,7 @@ function runCore(core, canvas, settings, report) {
   };
 }
 
-// The worker: the canvas and settings come in the first message, whether
+// The worker: the canvas and the query come in the first message, whether
 // the bar shows in the later ones.
 function serveAsWorker() {
   let run = null;
@@ -110,23 +126,19 @@ function serveAsWorker() {
     importScripts(message.script);
     run = {show() {}};
     createSinecloud().then((core) => {
-      run = runCore(core, message.canvas, message.settings, (news) => self.postMessage(news));
+      run = runCore(core, message.canvas, message.search, (news) => self.postMessage(news));
       run.show(showing);
     });
   };
 }
 
-// The address's settings, and what in it is wrong.
-function readAddress() {
-  const query = new URLSearchParams(location.search);
-  const framesText = query.get('frames');
-  const frames = framesText === null ? Infinity : Number(framesText);
-  const fit = query.get('fit') || 'cover';
-  const problems = [];
-  if (!(Number.isInteger(frames) && frames >= 1) && frames !== Infinity)
-    problems.push(`frames "${framesText}" is not a whole number`);
-  if (fit !== 'cover' && fit !== 'contain') problems.push(`fit "${fit}" is not cover or contain`);
-  return {settings: {counter: query.get('counter'), timeStep: query.get('time-step'), frames}, fit, problems};
+// How the picture fits the window, from the address (the core reads the
+// rest); a problem's line for any other value.
+function readFit() {
+  const fit = new URLSearchParams(location.search).get('fit');
+  if (fit === null || fit === 'cover' || fit === 'contain') return {fit: fit || 'cover', problems: []};
+  const shown = fit.length > 60 ? `${fit.slice(0, 60)}... (${fit.length} bytes)` : fit;
+  return {fit: 'cover', problems: [`fit: '${shown}' is not cover or contain`]};
 }
 
 function goFullScreen() {
@@ -190,7 +202,7 @@ function startPage() {
   const statistics = document.getElementById('statistics');
   const share = document.getElementById('share');
   const canvas = document.getElementById('picture');
-  const {settings, fit, problems} = readAddress();
+  const {fit, problems} = readFit();
   canvas.classList.add(fit);
   holdScreenAwake();
   const report = (news) => {
@@ -219,7 +231,8 @@ function startPage() {
     const offscreen = canvas.transferControlToOffscreen();
     worker.onmessage = (event) => report(event.data);
     worker.onerror = (event) => report({problems: [`the core's worker failed: ${event.message}`]});
-    worker.postMessage({script: new URL(script, location.href).href, canvas: offscreen, settings}, [offscreen]);
+    worker.postMessage({script: new URL(script, location.href).href, canvas: offscreen, search: location.search},
+        [offscreen]);
     run = {show: (value) => worker.postMessage({showing: value})};
     run.show(showing);
     return;
@@ -227,7 +240,7 @@ function startPage() {
   const element = document.createElement('script');
   element.src = script;
   element.onload = () => createSinecloud().then((core) => {
-    run = runCore(core, canvas, settings, report);
+    run = runCore(core, canvas, location.search, report);
     run.show(showing);
   });
   document.body.appendChild(element);

@@ -13,7 +13,8 @@ cleanup() { rm -rf "$work"; }
 trap cleanup EXIT
 # shellcheck source=../e2e.sh
 . "$here/../e2e.sh"
-case=page
+# Its own fail, as it has no cases.
+fail() { echo "FAIL: $*"; exit 1; }
 
 command -v "${CHROMIUM:-chromium}" > /dev/null || { echo "no chromium: skipped"; exit 77; }
 [ -d "$modules/puppeteer-core" ] || { echo "no puppeteer-core in $modules (scripts/setup.sh all): skipped"; exit 77; }

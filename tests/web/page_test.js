@@ -3,7 +3,8 @@
 // canvas equals the render tool's frame of the same run, its statistics
 // line the tool's caption, and its link draws the same attractor again;
 // the core runs in a worker where the browser has one, else on the page's
-// thread, and its SIMD build only where WebAssembly SIMD validates. On a
+// thread, and its SIMD build only where WebAssembly SIMD validates; a bad
+// query is refused with one line as the render tool refuses it. On a
 // phone's 390 x 844 screen the picture keeps its shape (cropped, or
 // letterboxed with ?fit=contain); a tap shows the bar and a second tap or
 // its button goes full screen; the screen is held awake while the page
@@ -153,6 +154,67 @@ async function checkRun(browser, base, served, run, kind, expectedSite) {
   await page.close();
   console.log(`${what}: the canvas is the tool's frame, drawn on the ${site.thread} thread by ${site.loaders}, ` +
               `"${shown.statistics}", link ${shown.link}`);
+}
+
+// Queries the page refuses, as the render tool refuses the same values,
+// with its line in the statistics bar and no frame; and a few it takes.
+const CounterExpected = 'is not START[:STEP], unsigned 64-bit decimal or 0x hex';
+const FramesExpected = 'is not a whole number from 1 to 100000000';
+const DecimalExpected = 'is not a finite decimal number';
+const refusedQueries = [
+  // Longer than any value: refused before it is read.
+  [`time-step=3.${'0'.repeat(1350000)}`, `time-step: '3.${'0'.repeat(58)}... (1350002 bytes)' ${DecimalExpected}`],
+  [`counter=${'1'.repeat(200000)}:0`, `counter: '${'1'.repeat(60)}... (200002 bytes)' ${CounterExpected}`],
+  ['time-step=3e38', 'time-step: the clock overflows at frame 2'],
+  ['time-step=1e38', 'time-step: the clock overflows at frame 4'],
+  ['time-step=-3e38', 'time-step: the clock overflows at frame 2'],
+  ['time-step=1e38&frames=5', 'time-step: the clock overflows at frame 4 of 5'],
+  // Far enough to overflow once the page has run for a week.
+  ['time-step=2e31', 'time-step: the clock overflows at frame 16781315'],
+  ['time-step=0x1p127', `time-step: '0x1p127' ${DecimalExpected}`],
+  ['time-step=%203', `time-step: ' 3' ${DecimalExpected}`],
+  ['time-step=Infinity', `time-step: 'Infinity' ${DecimalExpected}`],
+  ['counter=1%00:2', `counter: '1\\x00:2' ${CounterExpected}`],
+  ['counter=1%0A2', `counter: '1\\x0a2' ${CounterExpected}`],
+  ['frames=0x10', `frames: '0x10' ${FramesExpected}`],
+  ['frames=%205', `frames: ' 5' ${FramesExpected}`],
+  ['frames=1e12', `frames: '1e12' ${FramesExpected}`],
+  ['frames=Infinity', `frames: 'Infinity' ${FramesExpected}`],
+  ['frames=100000001', `frames: '100000001' ${FramesExpected}`],
+  ['counter=x&frames=0', `counter: 'x' ${CounterExpected}; frames: '0' ${FramesExpected}`],
+];
+const takenQueries = [
+  ['counter=0:0&frames=0003&time-step=2e31', 3],
+  ['counter=0x0:0&frames=1&time-step=3e38', 1],
+  ['counter=18446744073709551615&frames=2&time-step=-.5e1', 2],
+];
+
+// Each refused with its line in the bar and no frame drawn, in a browser
+// with the worker and in one without.
+async function checkQueries(browser, base, kind) {
+  const page = await openPage(browser, kind, windows[0]);
+  const extra = [['fit=fill', `fit: 'fill' is not cover or contain`], ['fit=contain&frames=0', `frames: '0' ${FramesExpected}`]];
+  for (const [query, message] of refusedQueries.concat(extra)) {
+    const what = query.length > 60 ? `${query.slice(0, 60)}... (${query.length})` : query;
+    await page.goto(`${base}/sinecloud.html?${query}`);
+    await page.waitForFunction(() => document.getElementById('statistics').textContent !== 'loading', {timeout: 30000});
+    const shown = await page.evaluate(() => ({
+      statistics: document.getElementById('statistics').textContent,
+      drawn: document.body.dataset.framesDrawn,
+    }));
+    check(shown.statistics === message, `?${what}, ${kind} browser: the page says "${shown.statistics.slice(0, 300)}", ` +
+        `not "${message.slice(0, 300)}"`);
+    check(shown.drawn === undefined, `?${what}: refused, yet it drew`);
+  }
+  for (const [query, frames] of takenQueries) {
+    await drawnPage(page, base, query, frames);
+    const statistics = await page.$eval('#statistics', (e) => e.textContent);
+    check(/^#[0-9]+ \[[0-9A-F]{8}\]/.test(statistics), `?${query}, ${kind} browser: the page shows "${statistics}"`);
+  }
+  check(page.problems.length === 0, `queries, ${kind} browser: the page reported: ${page.problems.join('; ')}`);
+  await page.close();
+  console.log(`${kind} browser: ${refusedQueries.length + extra.length} bad queries refused with their lines, ` +
+              `${takenQueries.length} taken`);
 }
 
 async function barIdle(page) {
@@ -372,6 +434,8 @@ async function main() {
     for (const run of runs) await checkRun(browser, base, served, run, 'full', {thread: 'worker', loader: '/sinecloud-simd.js'});
     await checkRun(browser, base, served, runs[1], 'noSimd', {thread: 'worker', loader: '/sinecloud.js'});
     await checkRun(browser, base, served, runs[0], 'noWorker', {thread: 'page', loader: '/sinecloud-simd.js'});
+    await checkQueries(browser, base, 'full');
+    await checkQueries(browser, base, 'noWorker');
     await checkFit(browser, base, '');
     await checkFit(browser, base, 'contain');
     await checkTaps(browser, base);
