@@ -1,13 +1,16 @@
 # The one test of the architecture: the core is x86 code (SSE2 kernels, the
-# x87's extended precision), 64-bit or 32-bit, or WebAssembly, where its
-# portable forms and the software extended type stand in (Emscripten's
-# toolchain calls its target x86 too, but it has neither SSE2 nor the x87).
+# x87's extended precision), 64-bit or 32-bit; on 64-bit ARM and WebAssembly
+# its portable forms and the software extended type stand in (Emscripten's
+# toolchain calls its target x86 too, but it has neither SSE2 nor the x87;
+# aarch64's long double is the 113-bit quad, not the x87's type).
 if(EMSCRIPTEN)
   set(SINECLOUD_X86 FALSE)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
   set(SINECLOUD_X86 TRUE)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  set(SINECLOUD_X86 FALSE)
 else()
-  message(FATAL_ERROR "sinecloud runs on x86 processors and WebAssembly only, not ${CMAKE_SYSTEM_PROCESSOR}")
+  message(FATAL_ERROR "sinecloud runs on x86 and 64-bit ARM processors and WebAssembly only, not ${CMAKE_SYSTEM_PROCESSOR}")
 endif()
 if(SINECLOUD_X86 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(SINECLOUD_X86_64 TRUE)
