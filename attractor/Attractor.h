@@ -61,6 +61,17 @@ extern CounterSequence counterSequence;
 void EndAttractor();
 void UseCounterSequence(std::uint64_t start, std::uint64_t step);
 int AttractorFramesShown();
+// The iteration of its frame (0 to 3071) at which the attractor on show
+// was reset. StartAttractorAt starts the attractor of seed as a reset at
+// that iteration does, and runs the rest of that frame's iterations: with
+// the ring as the reset found it, the generator is then as after that frame.
+int AttractorResetIteration();
+void StartAttractorAt(std::int32_t seed, int iteration);
+// The sine this build draws with, as the reference frames name it: "FMA" or
+// "non-FMA" (glibc's two forms on x86-64), "x87 Intel" or "x87 AMD" (the
+// 32-bit Windows runtime's), or "libm" for any other. Two builds draw the
+// same frames word for word only with the same one.
+const char* SineVariant();
 
 // Returns the newest coordinate after (x0, x1, x2) on the current
 // parameters' main orbit, in the generator's arithmetic: for drawing more of

@@ -3,6 +3,7 @@
 #include "RenderFrame.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "FrameBuffer.h"
 #include "Generator.h"
@@ -43,5 +44,23 @@ void RenderFrame()
     ApplyTrailEffects(angles.s1, angles.s2);
     AdvanceAttractor();
     PlotPoints(angles);
+    CountFrameIntoAge();
+}
+
+void CopyResetState(ResetState& state)
+{
+    std::memcpy(state.picture, frameBuffer, sizeof state.picture);
+    state.ring = sampleRing;
+    state.seed = attractor.seed;
+    state.iteration = AttractorResetIteration();
+    state.tries = attractor.tries;
+}
+
+void RestoreResetState(const ResetState& state)
+{
+    std::memcpy(frameBuffer, state.picture, sizeof state.picture);
+    sampleRing = state.ring;
+    StartAttractorAt(state.seed, state.iteration);
+    attractor.tries = state.tries;
     CountFrameIntoAge();
 }

@@ -106,6 +106,11 @@ const Option Options[] = {
      [](RenderOptions& o, const std::string& v) { return ParseFloat(v, o.timeStep); }, Needs::Nothing},
     {"--init-frame", "FILE", "start from these 307200 bytes instead of black", "a file name",
      [](RenderOptions& o, const std::string& v) { return ParseName(o.initFrame, v); }, Needs::Nothing},
+    {"--replay", "FILE.png",
+     "the frames of the picture saved as FILE.png, from its recipe:\n"
+     "its frame (--png, --raw, --hashes), the attractor's --poster,\n"
+     "or its life up to that frame as --video",
+     "a file name", [](RenderOptions& o, const std::string& v) { return ParseName(o.replay, v); }, Needs::Png},
     {"--hashes", nullptr, "print frame number, caption and FNV-1a 64 hash after every frame", nullptr, nullptr,
      Needs::Nothing},
     {"--final", nullptr, "the same line for the last frame only", nullptr, nullptr, Needs::Nothing},
@@ -153,6 +158,7 @@ const SynopsisPart Synopsis[] = {
     {"[--time-start T]", Needs::Nothing, false},
     {"[--time-step S]", Needs::Nothing, true},
     {"[--init-frame FILE]", Needs::Nothing, false},
+    {"[--replay FILE.png]", Needs::Png, false},
     {"[--hashes | --final]", Needs::Nothing, false},
     {"[--png FILE]", Needs::Png, false},
     {"[--scale K]", Needs::PngOrVideo, false},
@@ -213,6 +219,11 @@ bool CheckUse(const RenderOptions& options, const std::set<std::string>& given, 
     for (const auto& rule : rules)
         if (rule.unused && given.contains(rule.name)) {
             error = std::string(rule.name) + ": " + rule.why;
+            return false;
+        }
+    for (const char* decided : {"--frames", "--counter", "--time-start", "--time-step", "--init-frame"})
+        if (!options.replay.empty() && given.contains(decided)) {
+            error = std::string(decided) + ": does nothing with --replay, whose recipe decides the frames";
             return false;
         }
     const int frames = poster ? PosterSearchFrames : options.frames;
@@ -302,6 +313,7 @@ std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& 
         }
     }
     options.help = given.contains("--help");
+    options.scaleGiven = given.contains("--scale");
     if (given.contains("--hashes") && given.contains("--final")) {
         error = "--hashes and --final: choose one";
         return std::nullopt;

@@ -27,6 +27,7 @@
 #include "KernelsVariable.h"
 #include "OutputFile.h"
 #include "Presenter.h"
+#include "Recipe.h"
 #include "RenderFrame.h"
 #include "Signals.h"
 #include "TargetWindow.h"
@@ -58,7 +59,7 @@ struct Hack {
     Presenter presenter;
     char caption[CaptionSize] = {};
     std::uint64_t frameSerial = 0;  // frames drawn since the start
-    float resetTime = 0;            // the clock at the current attractor's reset
+    RecipeRecorder recipe;          // what the frame on show was drawn from
     FrameSaver saver;               // outlives the connection: saves finish after it closes
 
     ~Hack()
@@ -93,16 +94,13 @@ void ShowFrame(Hack& hack, const std::string& overlay)
 }
 
 // Saves the frame as shown, enlarged by the largest whole factor (up to 8)
-// the window holds, with the render tool's command line that draws the
-// same view: that attractor from its reset, on the even clock that ends at
-// this frame's time.
+// the window holds, with its recipe, from which the render tool draws it
+// again word for word.
 void SaveFrame(Hack& hack)
 {
     const TargetWindow& target = hack.target;
-    const int frames = AttractorFramesShown();
     const int scale = std::clamp(std::min(target.width / FrameWidth, target.height / FrameHeight), 1, 8);
-    hack.saver.Request(hack.frameSerial, static_cast<std::uint32_t>(attractor.seed), frames, scale,
-                       ReplayClockFor(hack.resetTime, timeValue, frames), frameBuffer);
+    hack.saver.Request(hack.frameSerial, scale, hack.recipe.Current(), frameBuffer);
 }
 
 // Handles queued events; returns false when the program should end.
@@ -215,8 +213,7 @@ int main(int argc, char** argv)
         timeValue = NextTimeValue(clock, Now(CLOCK_MONOTONIC), NanosecondsPerSecond, timeValue);
         RenderFrame();
         ++hack.frameSerial;
-        if (attractor.age == -3)
-            hack.resetTime = timeValue;  // this frame reset it
+        hack.recipe.AfterFrame(timeValue);
         if (options->showFps)
             meter.CountFrame(Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID));
         ShowFrame(hack, options->showFps ? meter.Text() : std::string());
