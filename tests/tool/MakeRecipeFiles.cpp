@@ -38,6 +38,7 @@ int main(int argc, char** argv)
         std::vector<unsigned char> bytes;
     } files[] = {
         {"saved.png", saved},
+        {"long-lived.png", SavedPng(70)},  // run A's attractor that lives its life
         {"no-recipe.png", noRecipe},
         {"cut-chunk.png", EditRecipe(saved, [](auto& d) { d.resize(d.size() / 2); })},
         {"cut-header.png", EditRecipe(saved, [](auto& d) { d.resize(9); })},

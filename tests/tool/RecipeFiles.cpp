@@ -35,6 +35,8 @@ std::vector<unsigned char> SavedPng(int frames)
     static RecipeRecorder recipe;
     frameBuffer = pixels;
     std::memset(pixels, 0, sizeof pixels);
+    attractor = AttractorAtLoad;
+    sampleRing = SampleRing{};
     UseCounterSequence(0x12345678, 1000003);
     FrameClock clock;
     std::int64_t count = 5 * 3600 * std::int64_t{1000000000};

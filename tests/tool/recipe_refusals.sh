@@ -3,9 +3,9 @@
 # them): each refused file gives one line naming why, exit code 2, and
 # leaves the outputs as they were; the recipe of another sine is replayed,
 # with one line that names both sines.
-#   recipe_refusals.sh MAKE_RECIPE_FILES RENDER
+#   recipe_refusals.sh MAKE_RECIPE_FILES RENDER video|no-video
 set -u
-make_files=$1 render=$2
+make_files=$1 render=$2 video=$3
 case=refusals
 # shellcheck source=../e2e.sh
 . "$(dirname "$0")/../e2e.sh"
@@ -54,3 +54,17 @@ done
 "$render" --replay saved.png --png again.png 2> err.txt || fail "saved.png: $(cat err.txt)"
 [ "$(compare -metric AE saved.png again.png null: 2>&1)" = 0 ] || fail "saved.png does not replay exactly"
 echo "saved.png replays exactly"
+# Options the recipe decides are refused.
+"$render" --replay saved.png --frames 10 --png x.png 2> err.txt
+[ $? = 2 ] && grep -q -- '--frames: does nothing with --replay' err.txt || fail "--frames with --replay: $(cat err.txt)"
+# The attractor as a poster, at the saved frame's rotation, and its life.
+"$render" --replay long-lived.png --poster 96x54 --png poster.png 2> err.txt || fail "--poster: $(cat err.txt)"
+[ "$(identify -format '%wx%h' poster.png)" = 96x54 ] || fail "the poster is $(identify -format '%wx%h' poster.png)"
+echo "long-lived.png gives a poster"
+if [ "$video" = video ]; then
+  frames=$("$render" --replay long-lived.png --hashes | wc -l)
+  "$render" --replay long-lived.png --video life.webm 2> err.txt || fail "--video: $(cat err.txt)"
+  counted=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 life.webm)
+  [ "$counted" = "$frames" ] || fail "the video has $counted frames, the recipe $frames"
+  echo "long-lived.png gives a video of its $frames frames"
+fi
