@@ -19,6 +19,18 @@ fi
 # shellcheck source=../e2e.sh
 . "$(dirname "$0")/../e2e.sh"
 begin_case
+# A failure beside sway shows sway's last lines, which name what it lacked.
+fail() {
+  echo "FAIL ($case): $*"
+  if [ -s "${SWAY_LOG:-}" ]; then
+    echo "sway's last lines:"
+    tail -n 10 "$SWAY_LOG" | sed 's/^/  /'
+  fi
+  exit 1
+}
+# grim, with its own message kept for the failure.
+screenshot() { grim "$@" 2> "$work/grim.err"; }
+grim_said() { echo "grim: $(tail -n 3 "$work/grim.err" 2> /dev/null | tr '\n' ' ')"; }
 
 # The screenshots check a picture lit somewhere, so every run draws the
 # same attractors: the counter sequence of the golden run A.
@@ -84,13 +96,13 @@ expect_sigterm() {
 expect_output() {
   local name=$1 size=$2 brightest=0 colours=0
   for _ in $(seq 50); do
-    if grim -o "$name" "$work/$name.png" 2> /dev/null; then
+    if screenshot -o "$name" "$work/$name.png"; then
       read -r brightest colours < <(convert "$work/$name.png" -format '%[fx:int(255 * maxima)] %k' info:)
       [ "$brightest" -ge 16 ] && [ "$colours" -ge 16 ] && break
     fi
     sleep 0.2
   done
-  [ -s "$work/$name.png" ] || fail "$name: no screenshot"
+  [ -s "$work/$name.png" ] || fail "$name: no screenshot: $(grim_said)"
   [ "$(identify -format '%wx%h' "$work/$name.png")" = "$size" ] || fail "$name: the screenshot is not $size"
   [ "$colours" -ge 16 ] || fail "$name: $colours colours: no picture"
   expect_picture "$work/$name.png" "$name" lit
@@ -99,7 +111,8 @@ expect_output() {
 # The picture moves: two screenshots of an output a little apart differ.
 expect_moving() {
   local name=$1
-  grim -o "$name" "$work/before.png" && sleep 0.3 && grim -o "$name" "$work/after.png" || fail "$name: no screenshot"
+  screenshot -o "$name" "$work/before.png" && sleep 0.3 && screenshot -o "$name" "$work/after.png" ||
+    fail "$name: no screenshot: $(grim_said)"
   compare -metric AE "$work/before.png" "$work/after.png" null: 2> "$work/differ"
   [ "$(cat "$work/differ")" != 0 ] || fail "$name: the picture stands still"
   echo "$name: the picture moves ($(cat "$work/differ") pixels changed in 0.3 s)"
@@ -116,7 +129,7 @@ declare -A places=([HEADLESS-1]=2048x1536+0+0 [HEADLESS-2]=800x600+2048+0 [HEADL
 # picture, or one moved, is far from it.
 expect_same_picture() {
   local first=$1 name difference
-  grim "$work/all.png" || fail "no screenshot of the layout"
+  screenshot "$work/all.png" || fail "no screenshot of the layout: $(grim_said)"
   for name in "$@"; do
     convert "$work/all.png" -crop "${places[$name]}" +repage -scale 320x240! "$work/small-$name.png"
     [ "$name" = "$first" ] && continue

@@ -261,7 +261,10 @@ SETTINGS
     # line and a backup, changes nothing the second time, and the daemon
     # then runs sinecloud as that entry.
     daemon_user
-    add=$(cd "$(dirname "$0")/../../packaging" && pwd)/sinecloud-xscreensaver-add
+    # A copy the user can run: the checkout may be where only root enters.
+    add=$work/bin/sinecloud-xscreensaver-add
+    cp "$(dirname "$0")/../../packaging/sinecloud-xscreensaver-add" "$add"
+    chmod 755 "$add"
     file=$home/.xscreensaver
     # The system's list as a user's file holds it, open for one more entry.
     defaults_list() {
