@@ -250,7 +250,7 @@ void AdvanceAttractorWith(int first = 0)
             a = attractor;
         }
         StepOrbitWith<FourSines>(a);
-        if (a.age >= 0)
+        if (Recording(a))
             Samples::Record(a, kept++);
     }
     attractor = a;

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "Cores.h"
-#include "FrameBuffer.h"
 #include "Recipe.h"
 #include "Stretch.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FrameHeight;
+using sinecloud::FrameWidth;
 
 const bool PngSupported = true;
 

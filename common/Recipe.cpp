@@ -12,7 +12,11 @@ namespace {
 
 // The state's words: the picture, the samples' bits, the colour indices
 // and the ring's next slot.
+using sinecloud::FramePixels;
+using sinecloud::RingSize;
+
 constexpr std::size_t StateWords = FramePixels + 2 * RingSize + 1;
+constexpr std::uint32_t IterationsPerFrame = 3072;
 constexpr std::size_t StateBytes = StateWords * 4;
 constexpr std::size_t MostNameBytes = 64;
 
@@ -31,16 +35,16 @@ void PutName(std::vector<unsigned char>& out, const std::string& name)
 
 // The state's words in order, each handed to put with its index.
 template <class Put>
-void EachStateWord(const ResetState& state, Put put)
+void EachStateWord(const sinecloud::Snapshot& state, Put put)
 {
     std::size_t k = 0;
     for (const std::uint32_t word : state.picture)
         put(k++, word);
-    for (const float sample : state.ring.samples)
+    for (const float sample : state.samples)
         put(k++, std::bit_cast<std::uint32_t>(sample));
-    for (const std::int32_t index : state.ring.colourIndices)
+    for (const std::int32_t index : state.colourIndices)
         put(k++, static_cast<std::uint32_t>(index));
-    put(k, static_cast<std::uint32_t>(state.ring.writeIndex));
+    put(k, static_cast<std::uint32_t>(state.writeIndex));
 }
 
 // Reads the chunk from its start, each read checked against its end.
@@ -102,15 +106,15 @@ std::vector<unsigned char> EncodeRecipe(const Recipe& recipe)
     std::vector<unsigned char> out;
     out.push_back(RecipeFormat);
     PutName(out, ProgramVersion);
-    PutName(out, recipe.variant.empty() ? SineVariant() : recipe.variant);
-    PutWord(out, static_cast<std::uint32_t>(recipe.state.seed));
-    PutWord(out, static_cast<std::uint32_t>(recipe.state.tries));
-    PutWord(out, static_cast<std::uint32_t>(recipe.state.iteration), 2);
+    PutName(out, recipe.variant.empty() ? sinecloud::SineVariant() : recipe.variant);
+    PutWord(out, recipe.reset.seed);
+    PutWord(out, static_cast<std::uint32_t>(recipe.reset.tries));
+    PutWord(out, static_cast<std::uint32_t>(recipe.reset.iteration), 2);
     PutWord(out, static_cast<std::uint32_t>(recipe.frames), 2);
     for (int frame = 0; frame < recipe.frames; ++frame)
         PutWord(out, std::bit_cast<std::uint32_t>(recipe.times[frame]));
     std::vector<unsigned char> state(StateBytes);
-    EachStateWord(recipe.state, [&](std::size_t k, std::uint32_t word) {
+    EachStateWord(recipe.snapshot, [&](std::size_t k, std::uint32_t word) {
         for (int b = 0; b < 4; ++b)
             state[4 * k + static_cast<std::size_t>(b)] = static_cast<unsigned char>(word >> (8 * b));
     });
@@ -171,10 +175,8 @@ bool DecodeRecipe(const unsigned char* data, std::size_t size, Recipe& recipe, b
         error = "its recipe is cut short or damaged (the picture and ring do not inflate to their size)";
         return false;
     }
-    ResetState& s = recipe.state;
-    s.seed = static_cast<std::int32_t>(seed);
-    s.tries = static_cast<std::int32_t>(tries);
-    s.iteration = static_cast<std::int32_t>(iteration);
+    recipe.reset = {seed, static_cast<int>(iteration), static_cast<int>(tries)};
+    sinecloud::Snapshot& s = recipe.snapshot;
     const auto word = [&](std::size_t k) {
         return static_cast<std::uint32_t>(state[4 * k]) | static_cast<std::uint32_t>(state[4 * k + 1]) << 8 |
                static_cast<std::uint32_t>(state[4 * k + 2]) << 16 | static_cast<std::uint32_t>(state[4 * k + 3]) << 24;
@@ -182,9 +184,9 @@ bool DecodeRecipe(const unsigned char* data, std::size_t size, Recipe& recipe, b
     std::size_t k = 0;
     for (std::uint32_t& pixel : s.picture)
         pixel = word(k++);
-    for (float& sample : s.ring.samples)
+    for (float& sample : s.samples)
         sample = std::bit_cast<float>(word(k++));
-    for (std::int32_t& index : s.ring.colourIndices) {
+    for (std::int32_t& index : s.colourIndices) {
         const std::uint32_t value = word(k++);
         if (value > 256) {
             error = "its recipe is malformed (a colour index of " + std::to_string(value) + ")";
@@ -197,6 +199,6 @@ bool DecodeRecipe(const unsigned char* data, std::size_t size, Recipe& recipe, b
         error = "its recipe is malformed (the ring's next slot " + std::to_string(writeIndex) + ")";
         return false;
     }
-    s.ring.writeIndex = static_cast<std::int32_t>(writeIndex);
+    s.writeIndex = static_cast<std::int32_t>(writeIndex);
     return true;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "RenderFrame.h"
+#include "sinecloud/Core.h"
 
 // Ancillary, private, safe to copy: viewers skip it and keep the file valid.
 constexpr char RecipeChunkName[] = "scRp";
@@ -26,20 +26,22 @@ struct Recipe {
     std::string variant;  // the sine it was drawn with (SineVariant())
     int frames = 0;       // since the reset, its own frame included
     float times[MostRecipeFrames] = {};
-    ResetState state{};
+    sinecloud::ResetPoint reset{};
+    sinecloud::Snapshot snapshot{};
 };
 
 // Keeps what a save needs while the frames go on: a copy of the core's state
 // after each reset's frame (about 560 kB, allocated once) and the times of
-// the frames since. AfterFrame follows every RenderFrame and allocates
-// nothing.
+// the frames since. AfterFrame follows every frame, with its pixels and
+// time, and allocates nothing.
 class RecipeRecorder {
 public:
-    void AfterFrame(float time)
+    void AfterFrame(const std::uint32_t* pixels, float time)
     {
         Recipe& recipe = *recipe_;
-        if (AttractorFramesShown() == 1) {
-            CopyResetState(recipe.state);
+        if (sinecloud::AttractorOnShow().justReset) {
+            sinecloud::TakeSnapshot(pixels, recipe.snapshot);
+            recipe.reset = sinecloud::AttractorReset();
             recipe.frames = 0;
         }
         if (recipe.frames < MostRecipeFrames)
@@ -59,16 +61,14 @@ std::vector<unsigned char> EncodeRecipe(const Recipe& recipe);
 bool DecodeRecipe(const unsigned char* data, std::size_t size, Recipe& recipe, bool& newer, std::string& error);
 
 // Runs the recipe's frames up to its last, whose picture is then in
-// frameBuffer, handing each (the first is the reset's, restored) to each.
+// pixels, handing each (the first is the reset's, restored) to each.
 template <class Each>
-void ReplayRecipe(const Recipe& recipe, Each each)
+void ReplayRecipe(const Recipe& recipe, std::uint32_t* pixels, Each each)
 {
-    RestoreResetState(recipe.state);
-    timeValue = recipe.times[0];
+    sinecloud::RestoreReset(recipe.snapshot, recipe.reset, pixels);
     each(1);
     for (int frame = 2; frame <= recipe.frames; ++frame) {
-        timeValue = recipe.times[frame - 1];
-        RenderFrame();
+        sinecloud::DrawFrame(pixels, recipe.times[frame - 1]);
         each(frame);
     }
 }

@@ -2,8 +2,9 @@
 // the generator, the points, and the attractor's age, in this order.
 #include "RenderFrame.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <iterator>
 
 #include "FrameBuffer.h"
 #include "Generator.h"
@@ -18,24 +19,16 @@ namespace {
 
 constexpr Extended AnglePerTime = 0.0026041666666666665;  // 1/384
 constexpr Extended SecondAngleRatio = 1.4426950408889634;  // log2 e
-constexpr int LastAge = 255;
 
 }  // namespace
 
-FrameAngles ComputeFrameAngles(float time)
+FrameAngles sinecloud::ComputeFrameAngles(float time)
 {
     const Extended scaled = static_cast<Extended>(time) * AnglePerTime;
     const auto theta1 = static_cast<double>(scaled);
     const auto theta2 = static_cast<double>(scaled * SecondAngleRatio);
     return {static_cast<float>(LibrarySine(theta1)), static_cast<float>(LibraryCosine(theta1)),
             static_cast<float>(LibrarySine(theta2)), static_cast<float>(LibraryCosine(theta2))};
-}
-
-void CountFrameIntoAge()
-{
-    attractor.age += 1;
-    if (attractor.age > LastAge)
-        EndAttractor();
 }
 
 void RenderFrame()
@@ -47,20 +40,40 @@ void RenderFrame()
     CountFrameIntoAge();
 }
 
-void CopyResetState(ResetState& state)
+void sinecloud::DrawFrame(std::uint32_t* pixels, float time)
 {
-    std::memcpy(state.picture, frameBuffer, sizeof state.picture);
-    state.ring = sampleRing;
-    state.seed = attractor.seed;
-    state.iteration = AttractorResetIteration();
-    state.tries = attractor.tries;
+    frameBuffer = pixels;
+    timeValue = time;
+    RenderFrame();
 }
 
-void RestoreResetState(const ResetState& state)
+void sinecloud::TakeSnapshot(const std::uint32_t* pixels, Snapshot& out)
 {
-    std::memcpy(frameBuffer, state.picture, sizeof state.picture);
-    sampleRing = state.ring;
-    StartAttractorAt(state.seed, state.iteration);
-    attractor.tries = state.tries;
+    std::copy(pixels, pixels + FramePixels, out.picture);
+    std::copy(std::begin(sampleRing.samples), std::end(sampleRing.samples), out.samples);
+    std::copy(std::begin(sampleRing.colourIndices), std::end(sampleRing.colourIndices), out.colourIndices);
+    out.writeIndex = sampleRing.writeIndex;
+}
+
+void sinecloud::RestoreSnapshot(const Snapshot& in, std::uint32_t* pixels)
+{
+    std::copy(std::begin(in.picture), std::end(in.picture), pixels);
+    std::copy(std::begin(in.samples), std::end(in.samples), sampleRing.samples);
+    std::copy(std::begin(in.colourIndices), std::end(in.colourIndices), sampleRing.colourIndices);
+    // Masked as the generator steps it, so that a snapshot read from a
+    // file cannot send the next sample outside the ring.
+    sampleRing.writeIndex = in.writeIndex & (RingSize - 1);
+}
+
+sinecloud::ResetPoint sinecloud::AttractorReset()
+{
+    return {static_cast<std::uint32_t>(attractor.seed), resetIteration, attractor.tries};
+}
+
+void sinecloud::RestoreReset(const Snapshot& snapshot, const ResetPoint& reset, std::uint32_t* pixels)
+{
+    RestoreSnapshot(snapshot, pixels);
+    StartAttractorAt(static_cast<std::int32_t>(reset.seed), std::clamp(reset.iteration, 0, IterationsPerFrame - 1));
+    attractor.tries = reset.tries;
     CountFrameIntoAge();
 }

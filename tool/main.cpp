@@ -7,20 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "Attractor.h"
 #include "Caption.h"
-#include "FrameBuffer.h"
-#include "KernelChoice.h"
 #include "KernelsVariable.h"
-#include "OutputFile.h"
 #include "Options.h"
+#include "OutputFile.h"
 #include "Outputs.h"
 #include "Png.h"
 #include "Poster.h"
 #include "Recipe.h"
-#include "RenderFrame.h"
 #include "Terminal.h"
 #include "Video.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FramePixels;
 
 namespace {
 
@@ -39,7 +38,7 @@ void PrintHashLine(int frame)
 {
     char caption[CaptionSize];
     FormatAttractorCaption(caption, sizeof caption);
-    std::printf("%d\t%s\t%016llx\n", frame, caption, static_cast<unsigned long long>(HashFrame(frameBuffer)));
+    std::printf("%d\t%s\t%016llx\n", frame, caption, static_cast<unsigned long long>(HashFrame(pixels)));
 }
 
 // The reason standard output failed, or nothing when it did not.
@@ -68,12 +67,12 @@ template <class Enough, class Each>
 int RenderFrames(const RenderOptions& options, int frames, int progressEvery, Enough enough, Each each,
                  std::string& error)
 {
-    timeValue = options.timeStart;
+    float time = options.timeStart;
     int frame = 0;
     while (frame < frames && !enough()) {
         ++frame;
-        timeValue = timeValue + options.timeStep;
-        RenderFrame();
+        time = time + options.timeStep;
+        sinecloud::DrawFrame(pixels, time);
         if (!each(error))
             return -1;
         if (options.hashes == HashMode::EveryFrame)
@@ -95,7 +94,7 @@ int RunFrames(const RenderOptions& options, const Recipe* recipe, int progressEv
         return RenderFrames(options, options.frames, progressEvery, [] { return false; }, each, error);
     bool ok = true;
     int last = 0;
-    ReplayRecipe(*recipe, [&](int frame) {
+    ReplayRecipe(*recipe, pixels, [&](int frame) {
         if (!ok)
             return;
         ok = each(error);
@@ -118,19 +117,23 @@ int RunFrames(const RenderOptions& options, const Recipe* recipe, int progressEv
 int DrawRecipePoster(const RenderOptions& options, const Recipe& recipe, OutputFile& file)
 {
     constexpr int ShownFrames = 5;
-    ReplayRecipe(recipe, [](int) {});
+    ReplayRecipe(recipe, pixels, [](int) {});
     const float last = recipe.times[recipe.frames - 1];
     const float step = recipe.frames > 1 ? last - recipe.times[recipe.frames - 2] : StepWithoutCounter;
-    const std::int32_t seed = attractor.seed;
-    while (attractor.age < ShownFrames && AttractorFramesShown() > 1 && attractor.seed == seed) {
-        timeValue = timeValue + step;
-        RenderFrame();
+    float time = last;
+    const auto same = [&] {
+        const sinecloud::ShownAttractor shown = sinecloud::AttractorOnShow();
+        return shown.seed == recipe.reset.seed && shown.framesShown > 1;
+    };
+    while (sinecloud::AttractorOnShow().framesRecorded < ShownFrames && same()) {
+        time = time + step;
+        sinecloud::DrawFrame(pixels, time);
     }
-    if (attractor.age < ShownFrames)
+    if (sinecloud::AttractorOnShow().framesRecorded < ShownFrames || !same())
         return Fail(ExitOutputFailed, "--poster: the recipe's attractor was rejected before it showed");
     std::string error;
     const PosterSettings settings{options.posterWidth, options.posterHeight, options.iterations, options.depth,
-                                  ComputeFrameAngles(last), StderrIsTerminal()};
+                                  sinecloud::ComputeFrameAngles(last), StderrIsTerminal()};
     if (!WritePoster(settings, file.Stream(), error))
         return Fail(ExitOutputFailed, options.png + ": " + error);
     return 0;
@@ -146,12 +149,16 @@ int DrawPoster(const RenderOptions& options, OutputFile& file)
     constexpr int ShownFrames = 5;
     std::string error;
     RenderFrames(
-        options, PosterSearchFrames, 0, [] { return attractor.age >= ShownFrames; },
+        options, PosterSearchFrames, 0, [] { return sinecloud::AttractorOnShow().framesRecorded >= ShownFrames; },
         [](std::string&) { return true; }, error);
-    if (attractor.age < ShownFrames)
+    if (sinecloud::AttractorOnShow().framesRecorded < ShownFrames)
         return Fail(ExitOutputFailed, "--poster: no attractor was accepted");
-    const PosterSettings settings{options.posterWidth, options.posterHeight, options.iterations, options.depth,
-                                  ComputeFrameAngles(options.timeStart), StderrIsTerminal()};
+    const PosterSettings settings{options.posterWidth,
+                                  options.posterHeight,
+                                  options.iterations,
+                                  options.depth,
+                                  sinecloud::ComputeFrameAngles(options.timeStart),
+                                  StderrIsTerminal()};
     if (!WritePoster(settings, file.Stream(), error))
         return Fail(ExitOutputFailed, options.png + ": " + error);
     return 0;
@@ -212,13 +219,13 @@ bool LoadRecipe(const std::string& path, Recipe& recipe, int& scale, std::string
         error = path + ": " + error;
         return false;
     }
-    const int k = png.width / FrameWidth;
-    scale = k >= 1 && k <= 8 && png.width == k * FrameWidth && png.height == k * FrameHeight ? k : 0;
-    if (recipe.variant != SineVariant())
+    const int k = png.width / sinecloud::FrameWidth;
+    scale = k >= 1 && k <= 8 && png.width == k * sinecloud::FrameWidth && png.height == k * sinecloud::FrameHeight ? k : 0;
+    if (recipe.variant != sinecloud::SineVariant())
         std::fprintf(stderr,
                      "sinecloud-render: --replay %s: drawn with the %s sine, this build has the %s one: the same "
                      "attractor, but not word for word\n",
-                     Printable(path).c_str(), recipe.variant.c_str(), SineVariant());
+                     Printable(path).c_str(), recipe.variant.c_str(), sinecloud::SineVariant());
     return true;
 }
 
@@ -276,10 +283,9 @@ int main(int argc, char** argv)
 
     if (!ApplyKernelsVariable(error))
         return Fail(ExitBadInput, error);
-    if (options->kernels != KernelChoice::Auto && !ChooseKernels(options->kernels))
+    if (options->kernels != sinecloud::KernelChoice::Auto && !sinecloud::ChooseKernels(options->kernels))
         return Fail(ExitBadInput, "--kernels: this processor or build has no such kernel set");
 
-    frameBuffer = pixels;
     if (!options->initFrame.empty() && !ReadInitFrame(options->initFrame, pixels, error))
         return Fail(ExitBadInput, "--init-frame: " + error);
 
@@ -290,7 +296,7 @@ int main(int argc, char** argv)
             return Fail(ExitOutputFailed, error);
 
     if (options->counterGiven)
-        UseCounterSequence(options->counterStart, options->counterStep);
+        sinecloud::UseCounterSequence(options->counterStart, options->counterStep);
     const int code = options->posterWidth == 0 ? DrawFrames(*options, recipe.get(), outputs)
                      : recipe != nullptr       ? DrawRecipePoster(*options, *recipe, outputs[0].file)
                                                : DrawPoster(*options, outputs[0].file);

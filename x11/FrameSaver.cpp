@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "FrameBuffer.h"
 #include "OutputFile.h"
 #include "Png.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FramePixels;
 
 namespace {
 
@@ -27,7 +29,7 @@ bool WriteFrame(const char* name, const SavedFrame& frame, std::string& error)
 void Save(const SavedFrame& frame)
 {
     char name[64];
-    const auto seed = static_cast<unsigned>(frame.recipe->state.seed);
+    const auto seed = static_cast<unsigned>(frame.recipe->reset.seed);
     std::snprintf(name, sizeof name, "sinecloud-%08X-%d.png", seed, frame.recipe->frames);
     std::string error;
     if (!WriteFrame(name, frame, error)) {

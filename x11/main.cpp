@@ -16,10 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "Attractor.h"
 #include "Caption.h"
 #include "ErrorTrap.h"
-#include "FrameBuffer.h"
 #include "FrameClock.h"
 #include "FrameRateMeter.h"
 #include "FrameSaver.h"
@@ -28,9 +26,13 @@
 #include "OutputFile.h"
 #include "Presenter.h"
 #include "Recipe.h"
-#include "RenderFrame.h"
 #include "Signals.h"
 #include "TargetWindow.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FrameHeight;
+using sinecloud::FramePixels;
+using sinecloud::FrameWidth;
 
 namespace {
 
@@ -58,6 +60,8 @@ struct Hack {
     TargetWindow target;
     Presenter presenter;
     char caption[CaptionSize] = {};
+    std::uint32_t* picture = nullptr;  // the core's pixels
+    float time = 0;  // the last frame's clock
     std::uint64_t frameSerial = 0;  // frames drawn since the start
     RecipeRecorder recipe;          // what the frame on show was drawn from
     FrameSaver saver;               // outlives the connection: saves finish after it closes
@@ -77,7 +81,7 @@ struct Hack {
 void ShowFrame(Hack& hack, const std::string& overlay)
 {
     const TargetWindow& target = hack.target;
-    hack.presenter.Show(frameBuffer);
+    hack.presenter.Show(hack.picture);
     if (!overlay.empty()) {
         XSetForeground(hack.display, hack.presenter.Gc(), 0xFFFFFFFFul);
         XDrawString(hack.display, target.window, hack.presenter.Gc(), 8, target.height - 10, overlay.c_str(),
@@ -100,7 +104,7 @@ void SaveFrame(Hack& hack)
 {
     const TargetWindow& target = hack.target;
     const int scale = std::clamp(std::min(target.width / FrameWidth, target.height / FrameHeight), 1, 8);
-    hack.saver.Request(hack.frameSerial, scale, hack.recipe.Current(), frameBuffer);
+    hack.saver.Request(hack.frameSerial, scale, hack.recipe.Current(), hack.picture);
 }
 
 // Handles queued events; returns false when the program should end.
@@ -130,7 +134,7 @@ bool HandleEvents(Hack& hack)
                 if (key == XK_s)
                     SaveFrame(hack);
                 if (key == XK_n)
-                    EndAttractor();
+                    sinecloud::EndAttractor();
             }
             break;
         case ClientMessage:
@@ -202,18 +206,18 @@ int main(int argc, char** argv)
     // The core draws in the shared image where it can, else here and the
     // presenter copies.
     std::uint32_t* canvas = hack.presenter.Canvas();
-    frameBuffer = canvas != nullptr ? canvas : pixels;
+    hack.picture = canvas != nullptr ? canvas : pixels;
     if (options->counterGiven)
-        UseCounterSequence(options->counterStart, options->counterStep);
+        sinecloud::UseCounterSequence(options->counterStart, options->counterStep);
     const std::int64_t delay = static_cast<std::int64_t>(options->delayMicroseconds) * 1000;
     FrameRateMeter meter(Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID));
     std::int64_t deadline = Now(CLOCK_MONOTONIC);
     FrameClock clock;
     while (!QuitSignalled() && HandleEvents(hack)) {
-        timeValue = NextTimeValue(clock, Now(CLOCK_MONOTONIC), NanosecondsPerSecond, timeValue);
-        RenderFrame();
+        hack.time = NextTimeValue(clock, Now(CLOCK_MONOTONIC), NanosecondsPerSecond, hack.time);
+        sinecloud::DrawFrame(hack.picture, hack.time);
         ++hack.frameSerial;
-        hack.recipe.AfterFrame(timeValue);
+        hack.recipe.AfterFrame(hack.picture, hack.time);
         if (options->showFps)
             meter.CountFrame(Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID));
         ShowFrame(hack, options->showFps ? meter.Text() : std::string());

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "Attractor.h"
+#include "sinecloud/Core.h"
 #include "RecipeFiles.h"
 
 namespace {
@@ -29,7 +29,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_recipe_files: no saved picture\n");
         return 1;
     }
-    const std::string other = std::strcmp(SineVariant(), "x87 AMD") == 0 ? "FMA" : "x87 AMD";
+    const std::string other = std::strcmp(sinecloud::SineVariant(), "x87 AMD") == 0 ? "FMA" : "x87 AMD";
     std::vector<unsigned char> noRecipe = saved;
     noRecipe.erase(noRecipe.begin() + static_cast<std::ptrdiff_t>(offset - 8),
                    noRecipe.begin() + static_cast<std::ptrdiff_t>(offset + size + 4));
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
         std::vector<unsigned char> bytes;
     } files[] = {
         {"saved.png", saved},
-        {"long-lived.png", SavedPng(70)},  // run A's attractor that lives its life
+        {"long-lived.png", SavedPng(33)},  // frame 70: run A's attractor that lives its life
         {"no-recipe.png", noRecipe},
         {"cut-chunk.png", EditRecipe(saved, [](auto& d) { d.resize(d.size() / 2); })},
         {"cut-header.png", EditRecipe(saved, [](auto& d) { d.resize(9); })},

@@ -5,16 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Attractor.h"
-#include "FrameBuffer.h"
 #include "FrameClock.h"
 #include "Png.h"
 #include "Recipe.h"
-#include "RenderFrame.h"
+#include "sinecloud/Core.h"
 
 namespace {
 
-alignas(64) std::uint32_t pixels[FramePixels];
+alignas(64) std::uint32_t pixels[sinecloud::FramePixels];
 
 std::uint32_t BigEndian(const unsigned char* p)
 {
@@ -33,18 +31,18 @@ void PutBigEndian(unsigned char* p, std::uint32_t word)
 std::vector<unsigned char> SavedPng(int frames)
 {
     static RecipeRecorder recipe;
-    frameBuffer = pixels;
-    std::memset(pixels, 0, sizeof pixels);
-    attractor = AttractorAtLoad;
-    sampleRing = SampleRing{};
-    UseCounterSequence(0x12345678, 1000003);
-    FrameClock clock;
-    std::int64_t count = 5 * 3600 * std::int64_t{1000000000};
-    for (int n = 1; n <= frames; ++n) {
+    static FrameClock clock;
+    static std::int64_t count = 5 * 3600 * std::int64_t{1000000000};
+    static float time = 0;
+    static int n = 0;
+    if (n == 0)
+        sinecloud::UseCounterSequence(0x12345678, 1000003);
+    for (const int last = n + frames; n < last;) {
+        ++n;
         count += (20 + n % 7 * 9) * 1000000 + (n % 40 == 0 ? 2000000000 : 0);
-        timeValue = NextTimeValue(clock, count, 1000000000, timeValue);
-        RenderFrame();
-        recipe.AfterFrame(timeValue);
+        time = NextTimeValue(clock, count, 1000000000, time);
+        sinecloud::DrawFrame(pixels, time);
+        recipe.AfterFrame(pixels, time);
     }
     std::FILE* file = std::tmpfile();
     std::string error;

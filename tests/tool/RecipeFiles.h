@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-// The PNG file a save after `frames` frames of run A from the start
-// writes (scale 1), on the savers' uneven clock.
+// The PNG file a save writes (scale 1) after `frames` more frames of run
+// A, which goes on from call to call on the savers' uneven clock.
 std::vector<unsigned char> SavedPng(int frames);
 
 // The file with its recipe chunk's data changed by edit, its CRC made to

@@ -14,7 +14,7 @@
 
 namespace {
 
-alignas(64) std::uint32_t picture[FramePixels];
+alignas(64) std::uint32_t picture[sinecloud::FramePixels];
 
 }  // namespace
 
@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool newer = false;
     if (ReadPngRecipe(path, png, error) && png.found &&
         DecodeRecipe(png.data.data(), png.data.size(), *recipe, newer, error)) {
-        frameBuffer = picture;
-        ReplayRecipe(*recipe, [](int) {});
+        ReplayRecipe(*recipe, picture, [](int) {});
     }
     return 0;
 }

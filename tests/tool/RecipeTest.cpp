@@ -17,7 +17,7 @@
 
 namespace {
 
-alignas(64) std::uint32_t picture[FramePixels];
+alignas(64) std::uint32_t picture[sinecloud::FramePixels];
 
 std::string TemporaryPath()
 {
@@ -54,12 +54,11 @@ TEST(Recipe, ReadsBackWhatTheSaveWrote)
     auto recipe = std::make_unique<Recipe>();
     const Outcome outcome = ReadBack(saved, *recipe);
     ASSERT_TRUE(outcome.accepted) << outcome.error;
-    // Run A's 23rd frame shows its 15th candidate, reset in frame 23 itself.
-    EXPECT_EQ(recipe->variant, SineVariant());
+    // Run A's 23rd frame shows a candidate after several rejections.
+    EXPECT_EQ(recipe->variant, sinecloud::SineVariant());
     EXPECT_GE(recipe->frames, 1);
-    EXPECT_GE(recipe->state.tries, 2);
-    frameBuffer = picture;
-    ReplayRecipe(*recipe, [](int) {});
+    EXPECT_GE(recipe->reset.tries, 2);
+    ReplayRecipe(*recipe, picture, [](int) {});
     const std::vector<unsigned char> again = [&] {
         std::FILE* file = std::tmpfile();
         std::string error;
@@ -102,7 +101,6 @@ TEST(Recipe, MutatedFilesAreRefusedOrReplayed)
     }
     int accepted = 0, refused = 0;
     auto recipe = std::make_unique<Recipe>();
-    frameBuffer = picture;
     for (const auto& file : files) {
         const Outcome outcome = ReadBack(file, *recipe);
         if (!outcome.accepted) {
@@ -113,9 +111,9 @@ TEST(Recipe, MutatedFilesAreRefusedOrReplayed)
         ++accepted;
         ASSERT_GE(recipe->frames, 1);
         ASSERT_LE(recipe->frames, MostRecipeFrames);
-        ASSERT_LT(recipe->state.iteration, IterationsPerFrame);
+        ASSERT_LT(recipe->reset.iteration, 3072);
         if (accepted <= 12)
-            ReplayRecipe(*recipe, [](int) {});
+            ReplayRecipe(*recipe, picture, [](int) {});
     }
     std::printf("%zu mutated files: %d refused, %d accepted\n", files.size(), refused, accepted);
     EXPECT_GT(refused, 0);

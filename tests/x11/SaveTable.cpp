@@ -15,14 +15,18 @@
 #include <fstream>
 #include <string>
 
-#include "FrameBuffer.h"
 #include "FrameClock.h"
 #include "FrameSaver.h"
 #include "HackOptions.h"
 #include "Presenter.h"
 #include "Recipe.h"
-#include "RenderFrame.h"
 #include "TargetWindow.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FrameBytes;
+using sinecloud::FrameHeight;
+using sinecloud::FramePixels;
+using sinecloud::FrameWidth;
 
 namespace {
 
@@ -73,28 +77,30 @@ int main(int argc, char** argv)
     if (!OpenTargetWindow(display, HackOptions{}, target, error) || !presenter.Open(display, target))
         return Fail("cannot open the window: " + error);
     std::uint32_t* canvas = presenter.Canvas();
-    frameBuffer = canvas != nullptr ? canvas : pixels;
+    std::uint32_t* picture = canvas != nullptr ? canvas : pixels;
     if (argc > 2) {
         std::ifstream init(argv[2], std::ios::binary);
-        if (!init.read(reinterpret_cast<char*>(frameBuffer), FrameBytes))
+        if (!init.read(reinterpret_cast<char*>(picture), FrameBytes))
             return Fail(std::string("cannot read ") + argv[2]);
     }
-    UseCounterSequence(0x12345678, 1000003);
+    sinecloud::UseCounterSequence(0x12345678, 1000003);
     // The program's scale for its window.
     const int scale = std::clamp(std::min(target.width / FrameWidth, target.height / FrameHeight), 1, 8);
     RecipeRecorder recipe;
     FrameClock clock;
+    float time = 0;
     for (int n = 1; n <= Frames; ++n) {
-        timeValue = uneven ? NextTimeValue(clock, UnevenCount(n), Second, timeValue) : timeValue + 70.0f / 30;
-        RenderFrame();
-        recipe.AfterFrame(timeValue);
-        presenter.Show(frameBuffer);
+        time = uneven ? NextTimeValue(clock, UnevenCount(n), Second, time) : time + 70.0f / 30;
+        sinecloud::DrawFrame(picture, time);
+        recipe.AfterFrame(picture, time);
+        presenter.Show(picture);
         XSync(display, False);
-        if (std::find(std::begin(SavedFrames), std::end(SavedFrames), AttractorFramesShown()) != std::end(SavedFrames)) {
-            std::printf("reset at iteration %d: ", AttractorResetIteration());
+        const int shown = sinecloud::AttractorOnShow().framesShown;
+        if (std::find(std::begin(SavedFrames), std::end(SavedFrames), shown) != std::end(SavedFrames)) {
+            std::printf("reset at iteration %d: ", sinecloud::AttractorReset().iteration);
             std::fflush(stdout);
             FrameSaver saver;  // done when it goes
-            saver.Request(static_cast<std::uint64_t>(n), scale, recipe.Current(), frameBuffer);
+            saver.Request(static_cast<std::uint64_t>(n), scale, recipe.Current(), picture);
         }
     }
     presenter.Close();
