@@ -6,46 +6,12 @@
 #include <bit>
 #include <cmath>
 
-#include "ProgramVersion.h"
 
 namespace {
 
-// The state's words: the picture, the samples' bits, the colour indices
-// and the ring's next slot.
-using sinecloud::FramePixels;
 using sinecloud::RingSize;
 
-constexpr std::size_t StateWords = FramePixels + 2 * RingSize + 1;
 constexpr std::uint32_t IterationsPerFrame = 3072;
-constexpr std::size_t StateBytes = StateWords * 4;
-constexpr std::size_t MostNameBytes = 64;
-
-void PutWord(std::vector<unsigned char>& out, std::uint32_t word, int bytes = 4)
-{
-    for (int k = 0; k < bytes; ++k)
-        out.push_back(static_cast<unsigned char>(word >> (8 * k)));
-}
-
-void PutName(std::vector<unsigned char>& out, const std::string& name)
-{
-    const std::size_t size = std::min(name.size(), MostNameBytes);
-    out.push_back(static_cast<unsigned char>(size));
-    out.insert(out.end(), name.begin(), name.begin() + static_cast<std::ptrdiff_t>(size));
-}
-
-// The state's words in order, each handed to put with its index.
-template <class Put>
-void EachStateWord(const sinecloud::Snapshot& state, Put put)
-{
-    std::size_t k = 0;
-    for (const std::uint32_t word : state.picture)
-        put(k++, word);
-    for (const float sample : state.samples)
-        put(k++, std::bit_cast<std::uint32_t>(sample));
-    for (const std::int32_t index : state.colourIndices)
-        put(k++, static_cast<std::uint32_t>(index));
-    put(k, static_cast<std::uint32_t>(state.writeIndex));
-}
 
 // Reads the chunk from its start, each read checked against its end.
 class Reader {
@@ -67,7 +33,7 @@ public:
     bool Name(std::string& name)
     {
         std::uint32_t size = 0;
-        if (!Word(size, 1) || size > MostNameBytes || static_cast<std::uint32_t>(end_ - at_) < size)
+        if (!Word(size, 1) || size > MostRecipeNameBytes || static_cast<std::uint32_t>(end_ - at_) < size)
             return false;
         name.assign(reinterpret_cast<const char*>(at_), size);
         at_ += size;
@@ -84,7 +50,7 @@ private:
 
 bool Inflate(const unsigned char* data, std::size_t size, std::vector<unsigned char>& out)
 {
-    out.resize(StateBytes);
+    out.resize(RecipeStateBytes);
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return false;
@@ -103,26 +69,13 @@ bool Inflate(const unsigned char* data, std::size_t size, std::vector<unsigned c
 
 std::vector<unsigned char> EncodeRecipe(const Recipe& recipe)
 {
-    std::vector<unsigned char> out;
-    out.push_back(RecipeFormat);
-    PutName(out, ProgramVersion);
-    PutName(out, recipe.variant.empty() ? sinecloud::SineVariant() : recipe.variant);
-    PutWord(out, recipe.reset.seed);
-    PutWord(out, static_cast<std::uint32_t>(recipe.reset.tries));
-    PutWord(out, static_cast<std::uint32_t>(recipe.reset.iteration), 2);
-    PutWord(out, static_cast<std::uint32_t>(recipe.frames), 2);
-    for (int frame = 0; frame < recipe.frames; ++frame)
-        PutWord(out, std::bit_cast<std::uint32_t>(recipe.times[frame]));
-    std::vector<unsigned char> state(StateBytes);
-    EachStateWord(recipe.snapshot, [&](std::size_t k, std::uint32_t word) {
-        for (int b = 0; b < 4; ++b)
-            state[4 * k + static_cast<std::size_t>(b)] = static_cast<unsigned char>(word >> (8 * b));
-    });
-    uLongf deflated = compressBound(static_cast<uLong>(StateBytes));
-    const std::size_t header = out.size();
-    out.resize(header + deflated);
-    compress2(out.data() + header, &deflated, state.data(), static_cast<uLong>(StateBytes), Z_DEFAULT_COMPRESSION);
-    out.resize(header + deflated);
+    std::vector<unsigned char> out = RecipeHead(recipe);
+    const std::vector<unsigned char> state = RecipeState(recipe);
+    uLongf deflated = compressBound(static_cast<uLong>(state.size()));
+    const std::size_t head = out.size();
+    out.resize(head + deflated);
+    compress2(out.data() + head, &deflated, state.data(), static_cast<uLong>(state.size()), Z_DEFAULT_COMPRESSION);
+    out.resize(head + deflated);
     return out;
 }
 

@@ -53,8 +53,16 @@ private:
     std::unique_ptr<Recipe> recipe_ = std::make_unique<Recipe>();
 };
 
-// The chunk's data for a recipe (the state deflated by zlib).
+// The chunk's data for a recipe (the state deflated by zlib), and its two
+// parts: the fields before the state, and the state as it is deflated.
 std::vector<unsigned char> EncodeRecipe(const Recipe& recipe);
+std::vector<unsigned char> RecipeHead(const Recipe& recipe);
+std::vector<unsigned char> RecipeState(const Recipe& recipe);
+// The state's bytes: the picture, the samples, the colour indices and the
+// ring's next slot, 4 bytes each.
+constexpr std::size_t RecipeStateBytes = (sinecloud::FramePixels + 2 * sinecloud::RingSize + 1) * 4;
+// The longest of the two names.
+constexpr std::size_t MostRecipeNameBytes = 64;
 
 // Reads a chunk's data into recipe; false with error set to why it is
 // refused, and newer set when its format is one this build does not know.
