@@ -1,12 +1,20 @@
 // The recipe's chunk as the savers write it, but for the deflating of the
 // state, which the page leaves to its browser.
 #include <algorithm>
-#include <bit>
+#include <cstring>
 
 #include "ProgramVersion.h"
 #include "Recipe.h"
 
 namespace {
+
+// A float's bits (Emscripten's library has no std::bit_cast).
+std::uint32_t Bits(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 void PutWord(std::vector<unsigned char>& out, std::uint32_t word, int bytes = 4)
 {
@@ -29,7 +37,7 @@ void EachStateWord(const sinecloud::Snapshot& state, Put put)
     for (const std::uint32_t word : state.picture)
         put(k++, word);
     for (const float sample : state.samples)
-        put(k++, std::bit_cast<std::uint32_t>(sample));
+        put(k++, Bits(sample));
     for (const std::int32_t index : state.colourIndices)
         put(k++, static_cast<std::uint32_t>(index));
     put(k, static_cast<std::uint32_t>(state.writeIndex));
@@ -48,7 +56,7 @@ std::vector<unsigned char> RecipeHead(const Recipe& recipe)
     PutWord(out, static_cast<std::uint32_t>(recipe.reset.iteration), 2);
     PutWord(out, static_cast<std::uint32_t>(recipe.frames), 2);
     for (int frame = 0; frame < recipe.frames; ++frame)
-        PutWord(out, std::bit_cast<std::uint32_t>(recipe.times[frame]));
+        PutWord(out, Bits(recipe.times[frame]));
     return out;
 }
 

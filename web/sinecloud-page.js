@@ -1,6 +1,7 @@
 // The page: the core's frames into the canvas 30 times a second, the
-// statistics line and a link to the attractor on show, full screen on a
-// click or a key. From the address:
+// statistics line, a link to the attractor on show and one that saves the
+// picture with its recipe (as s does), full screen on a click or another
+// key. From the address:
 //   ?counter=START:STEP   the counter values the generator reads, in turn
 //   ?frames=N             exactly N frames, then it stops
 //   ?time-step=S          a fixed clock, S more each frame (units of 1/70 s)
@@ -23,6 +24,7 @@ function showIdleBar(bar) {
 
 function enterFullScreen(event) {
   if (event.target.closest && event.target.closest('a')) return;
+  if (event.key === 's') return;
   if (event.key === 'Escape') {
     if (document.fullscreenElement) document.exitFullscreen();
     return;
@@ -92,6 +94,19 @@ function start(core) {
     else document.body.dataset.framesDrawn = String(drawn);
   };
   requestAnimationFrame(tick);
+
+  // The frame on show and its recipe are copied at once, before the next
+  // frame replaces them.
+  const save = () => savePicture(core, image.data.slice()).then((name) => {
+    document.body.dataset.saved = name;
+  });
+  document.getElementById('save').addEventListener('click', (event) => {
+    event.preventDefault();
+    save();
+  });
+  window.addEventListener('keydown', (event) => {
+    if (event.key === 's') save();
+  });
 }
 
 showIdleBar(document.getElementById('bar'));
