@@ -39,3 +39,8 @@ constexpr float NextTimeValue(FrameClock& clock, std::int64_t count, std::int64_
     }
     return static_cast<float>(clock.firstTime + units(count - clock.firstCount));
 }
+
+// A fixed clock's run, for frames frames or (0) without end: the frame at
+// which start plus step, summed in single precision, is no longer finite;
+// 0 when it stays finite.
+int ClockOverflowFrame(float start, float step, int frames);
