@@ -12,15 +12,15 @@ what=${1:-all}
 
 core=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev libx11-dev libxext-dev libx11-xcb-dev
       libxcb-shm0-dev libxrender-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-      libwayland-dev wayland-protocols)
+      libwayland-dev wayland-protocols libpam0g-dev libxkbcommon-dev)
 # The tests: the Windows cross build under Wine with its installer and zip,
 # the X11 program on Xvfb with the real XScreenSaver daemon, the Wayland
 # program on a headless sway (and on weston, which has no layer-shell), and
 # the Debian packages (cpack needs file and dpkg-dev; debootstrap makes the
-# root they are installed into).
+# root they are installed into; gdb's gcore takes the locker's core image).
 tests=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 wine64 dpkg-dev bzip2
        xvfb xserver-xephyr libxinerama1:i386 xdotool x11-utils imagemagick xscreensaver lintian man-db ffmpeg
-       file debootstrap nsis zip sway grim wtype swayidle weston)
+       file debootstrap nsis zip sway grim wtype swayidle weston gdb)
 # The WebAssembly build, and its tests under node and in headless Chromium.
 web=(emscripten nodejs chromium)
 # The benchmarks' peers: flam3-render for bench/poster_bench.sh.

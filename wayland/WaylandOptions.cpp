@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr std::uint64_t MaxGraceSeconds = 3600;
+
 struct Option {
     const char* name;
     const char* value;     // nullptr for a flag
@@ -43,6 +45,22 @@ const std::vector<Option>& Options()
          "the compositor could scale it (wp_viewporter): sharp\n"
          "pixels where its scaling blurs",
          [](WaylandOptions& o, const std::string&) { return o.clientScaling = true; }},
+        {"--lock", nullptr, nullptr,
+         "lock the session (ext-session-lock-v1): the picture on\n"
+         "every output until the user's password is typed and\n"
+         "Enter pressed; ends with exit code 0 once unlocked",
+         [](WaylandOptions& o, const std::string&) { return o.lock = true; }},
+        {"--grace", "SECONDS", "a whole number of seconds up to 3600",
+         "with --lock: for the first SECONDS (default 0) a key, a\n"
+         "button or a pointer movement unlocks without the password",
+         [](WaylandOptions& o, const std::string& v) {
+             std::uint64_t seconds = 0;
+             if (v.empty() || v[0] < '0' || v[0] > '9' || v.starts_with("0x") || !ParseUnsigned64(v, seconds) ||
+                 seconds > MaxGraceSeconds)
+                 return false;
+             o.graceSeconds = static_cast<long>(seconds);
+             return true;
+         }},
         {"--help", nullptr, nullptr, "print this text and exit",
          [](WaylandOptions& o, const std::string&) { return o.help = true; }},
     };
@@ -86,6 +104,14 @@ std::optional<WaylandOptions> ParseWaylandOptions(const std::vector<std::string>
             return std::nullopt;
         }
     }
+    if (options.lock && options.background) {
+        error = "--lock and --background: only one of them";
+        return std::nullopt;
+    }
+    if (options.graceSeconds > 0 && !options.lock) {
+        error = "--grace: only with --lock";
+        return std::nullopt;
+    }
     return options;
 }
 
@@ -103,7 +129,8 @@ std::string WaylandUsage()
         text += item;
     }
     text += "\n\nChaotic sine attractors as a turning cloud of fading points, on every output\n"
-            "of a Wayland compositor with layer-shell (sway, Hyprland, river, KDE Plasma).\n";
+            "of a Wayland compositor with layer-shell (sway, Hyprland, river, KDE Plasma),\n"
+            "or with --lock as its lock screen (ext-session-lock-v1).\n";
     constexpr std::size_t Column = 22;
     const std::string indent(Column, ' ');
     for (const Option& option : Options()) {

@@ -1,20 +1,14 @@
-// sinecloud for Wayland: a saver (the overlay layer, ending on input) or a
+// sinecloud for Wayland: a saver (the overlay layer, ending on input), a
 // live wallpaper (the background layer) on every output of a compositor
-// with layer-shell. The core draws one frame when an output asks for one,
-// at most one every --delay; every output shows that same picture.
-#include <time.h>
-
-#include <algorithm>
+// with layer-shell, or a lock screen (ext-session-lock-v1).
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "Attractor.h"
-#include "FrameBuffer.h"
-#include "FrameClock.h"
+#include "FramePacer.h"
 #include "KernelsVariable.h"
 #include "LayerClient.h"
-#include "RenderFrame.h"
+#include "LockScreen.h"
 #include "Signals.h"
 #include "WaylandOptions.h"
 
@@ -22,28 +16,8 @@ namespace {
 
 constexpr int ExitFailure = 1;
 constexpr int ExitBadOption = 2;
-constexpr std::int64_t NanosecondsPerSecond = 1000000000;
-// The longest wait for an output's frame request without a look at the
-// quit flag.
-constexpr int LongestWaitMilliseconds = 250;
 
 alignas(64) std::uint32_t pixels[FramePixels];
-
-std::int64_t Now()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * NanosecondsPerSecond + ts.tv_nsec;
-}
-
-// Sleeps until the deadline on the monotonic clock, or less when a signal
-// comes.
-void SleepUntil(std::int64_t deadline)
-{
-    const timespec until{static_cast<time_t>(deadline / NanosecondsPerSecond),
-                         static_cast<long>(deadline % NanosecondsPerSecond)};
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
-}
 
 int Fail(int code, const std::string& message)
 {
@@ -65,37 +39,23 @@ int main(int argc, char** argv)
     }
     if (!ApplyKernelsVariable(error))
         return Fail(ExitBadOption, error);
+    if (options->counterGiven)
+        UseCounterSequence(options->counterStart, options->counterStep);
+    if (options->lock)
+        return RunLock(*options, pixels, error) ? 0 : Fail(ExitFailure, error);
+
     InstallQuitSignalHandlers();
     LayerClient client;
     if (!client.Open({options->background, options->clientScaling}, error))
         return Fail(ExitFailure, error);
-
-    frameBuffer = pixels;
-    if (options->counterGiven)
-        UseCounterSequence(options->counterStart, options->counterStep);
-    const std::int64_t delay = static_cast<std::int64_t>(options->delayMicroseconds) * 1000;
-    std::int64_t deadline = Now();
-    FrameClock clock;
+    FramePacer pacer(pixels, options->delayMicroseconds);
     while (!QuitSignalled() && !client.EndRequested()) {
         // Waits for an output to ask for a frame; once one has, only takes
         // what else has come.
-        if (!client.Dispatch(client.WantsFrame() ? 0 : LongestWaitMilliseconds, error))
+        if (!client.Dispatch(pacer.WaitMilliseconds(client), error))
             return Fail(ExitFailure, error);
-        const std::int64_t now = Now();
-        if (!client.WantsFrame() || QuitSignalled() || client.EndRequested())
-            continue;
-        if (now < deadline) {
-            SleepUntil(deadline);
-            continue;
-        }
-        timeValue = NextTimeValue(clock, now, NanosecondsPerSecond, timeValue);
-        RenderFrame();
-        client.Present(pixels);
-        // Paced from the start of each frame; a late frame does not try to
-        // catch up. The frame's callbacks and other events wait for the
-        // next one, so that a frame costs one wake-up.
-        deadline = std::max(deadline + delay, now);
-        SleepUntil(deadline);
+        if (!QuitSignalled() && !client.EndRequested())
+            pacer.Step(client);
     }
     return 0;
 }
