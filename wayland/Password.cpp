@@ -54,7 +54,6 @@ Password::Password()
     if (page == MAP_FAILED)
         throw std::system_error(errno, std::generic_category(), "mmap");
     mlock(page, Capacity);
-    madvise(page, Capacity, MADV_DONTDUMP);
     text_ = static_cast<char*>(page);
 }
 
