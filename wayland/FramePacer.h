@@ -8,15 +8,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "Attractor.h"
-#include "FrameBuffer.h"
 #include "FrameClock.h"
 #include "LayerClient.h"
-#include "RenderFrame.h"
+#include "sinecloud/Core.h"
 
 constexpr std::int64_t NanosecondsPerSecond = 1000000000;
-// The longest wait for an output's frame request without a look at the
-// quit flag (or in the lock, at the password check).
+// The longest wait for events without a look at the quit flag (or in the
+// lock, at the password check).
 constexpr int LongestWaitMilliseconds = 250;
 
 inline std::int64_t Now()
@@ -26,45 +24,37 @@ inline std::int64_t Now()
     return static_cast<std::int64_t>(ts.tv_sec) * NanosecondsPerSecond + ts.tv_nsec;
 }
 
-// Sleeps until the deadline on the monotonic clock, or less when a signal
-// comes.
-inline void SleepUntil(std::int64_t deadline)
-{
-    const timespec until{static_cast<time_t>(deadline / NanosecondsPerSecond),
-                         static_cast<long>(deadline % NanosecondsPerSecond)};
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
-}
-
 class FramePacer {
 public:
-    FramePacer(std::uint32_t* pixels, long delayMicroseconds) : pixels_(pixels), delay_(delayMicroseconds * 1000)
+    FramePacer(std::uint32_t* pixels, long delayMicroseconds) : pixels_(pixels), delay_(delayMicroseconds * 1000) {}
+
+    // How long to wait for events: until the next frame's deadline once an
+    // output wants one, rounded up to whole milliseconds so that it is not
+    // woken early, and never longer than the longest wait.
+    int WaitMilliseconds(const LayerClient& client) const
     {
-        frameBuffer = pixels;
+        if (!client.WantsFrame())
+            return LongestWaitMilliseconds;
+        const std::int64_t now = Now();
+        if (now >= deadline_)
+            return 0;
+        const std::int64_t nanoseconds = deadline_ - now;
+        return static_cast<int>(std::min<std::int64_t>((nanoseconds + 999999) / 1000000, LongestWaitMilliseconds));
     }
 
-    // How long the next Dispatch may wait.
-    int WaitMilliseconds(const LayerClient& client) const { return client.WantsFrame() ? 0 : LongestWaitMilliseconds; }
-
-    // After a Dispatch: draws and shows a frame if an output wants one and
-    // its time has come, then sleeps until the next one's; or only sleeps
-    // if it has not come.
+    // After a wait for events: draws and shows a frame if an output wants
+    // one and its time has come.
     void Step(LayerClient& client)
     {
         const std::int64_t now = Now();
-        if (!client.WantsFrame())
+        if (!client.WantsFrame() || now < deadline_)
             return;
-        if (now < deadline_) {
-            SleepUntil(deadline_);
-            return;
-        }
-        timeValue = NextTimeValue(clock_, now, NanosecondsPerSecond, timeValue);
-        RenderFrame();
+        time_ = NextTimeValue(clock_, now, NanosecondsPerSecond, time_);
+        sinecloud::DrawFrame(pixels_, time_);
         client.Present(pixels_);
         // Paced from the start of each frame; a late frame does not try to
-        // catch up. The frame's callbacks and other events wait for the
-        // next one, so that a frame costs one wake-up.
+        // catch up.
         deadline_ = std::max(deadline_ + delay_, now);
-        SleepUntil(deadline_);
     }
 
 private:
@@ -72,4 +62,5 @@ private:
     std::int64_t delay_;
     std::int64_t deadline_ = Now();
     FrameClock clock_;
+    float time_ = 0;
 };

@@ -1,6 +1,7 @@
 // sinecloud for Wayland: a saver (the overlay layer, ending on input), a
 // live wallpaper (the background layer) on every output of a compositor
 // with layer-shell, or a lock screen (ext-session-lock-v1).
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "LockScreen.h"
 #include "Signals.h"
 #include "WaylandOptions.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FramePixels;
 
 namespace {
 
@@ -40,7 +44,7 @@ int main(int argc, char** argv)
     if (!ApplyKernelsVariable(error))
         return Fail(ExitBadOption, error);
     if (options->counterGiven)
-        UseCounterSequence(options->counterStart, options->counterStep);
+        sinecloud::UseCounterSequence(options->counterStart, options->counterStep);
     if (options->lock)
         return RunLock(*options, pixels, error) ? 0 : Fail(ExitFailure, error);
 
@@ -50,8 +54,9 @@ int main(int argc, char** argv)
         return Fail(ExitFailure, error);
     FramePacer pacer(pixels, options->delayMicroseconds);
     while (!QuitSignalled() && !client.EndRequested()) {
-        // Waits for an output to ask for a frame; once one has, only takes
-        // what else has come.
+        // Every wait is a wait for events, the saver's input among them: for
+        // an output to ask for a frame, and then for the frame's deadline
+        // (a signal cuts it short).
         if (!client.Dispatch(pacer.WaitMilliseconds(client), error))
             return Fail(ExitFailure, error);
         if (!QuitSignalled() && !client.EndRequested())

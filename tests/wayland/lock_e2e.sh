@@ -12,13 +12,13 @@
 #   lock_e2e.sh CASE SINECLOUD_WAYLAND WAYLAND_GLOBALS
 set -u
 case=$1 program=$2 globals=$3
+# shellcheck source=../e2e.sh
+. "$(dirname "$0")/../e2e.sh"
 # shellcheck source=sway.sh
 . "$(dirname "$0")/sway.sh"
 if [ -z "${SWAY_PID:-}" ]; then
   exec "$(dirname "$0")/with-sway.sh" "$0" "$@" < <(compositor_lines)
 fi
-# shellcheck source=../e2e.sh
-. "$(dirname "$0")/../e2e.sh"
 begin_case
 
 # The cases: the locker's options and the steps that follow its start, in
@@ -63,7 +63,7 @@ create_output HEADLESS-2
 
 # The fraction of the output NAME's pixels in the desktop's colour.
 desktop_share() {
-  grim -o "$1" "$work/share.png" || fail "$1: no screenshot"
+  screenshot -o "$1" "$work/share.png" || fail "$1: no screenshot: $(grim_said)"
   convert "$work/share.png" -fill white -opaque "$desktop" -fill black +opaque white -format '%[fx:mean]' info:
 }
 
@@ -131,7 +131,7 @@ type_keys() { wtype -s 300 "$@" || fail "wtype $* failed"; }
 declare -A ring_colours=([typing]=2f6fb0 [checking]=d0a020 [wrong]=c03030)
 ring_matches() {
   local name=$1 mode=$2 width height outer inner middle cx cy hits=0 point pixel
-  grim -o "$name" "$work/ring.png" 2> /dev/null || return 1
+  screenshot -o "$name" "$work/ring.png" || return 1
   read -r width height < <(identify -format '%w %h' "$work/ring.png")
   outer=$(( (width < height ? width : height) / 8 )); [ "$outer" -lt 8 ] && outer=8
   inner=$(( outer - (outer / 4 > 3 ? outer / 4 : 3) ))
@@ -161,7 +161,7 @@ expect_ring() {
 expect_bar() {
   local want=$1 pixel
   for _ in $(seq 75); do
-    grim -o HEADLESS-1 "$work/bar.png" 2> /dev/null &&
+    screenshot -o HEADLESS-1 "$work/bar.png" &&
       pixel=$(convert "$work/bar.png" -format '%[hex:p{512,516}]' info: | cut -c1-6 | tr 'A-F' 'a-f')
     { [ "$want" = on ] && [ "${pixel:-}" = e07010 ]; } || { [ "$want" = off ] && [ "${pixel:-}" != e07010 ]; } && break
     sleep 0.2
@@ -183,7 +183,7 @@ expect_abandoned() {
   local name colours
   expect_no_desktop
   for name in HEADLESS-1 HEADLESS-2; do
-    grim -o "$name" "$work/$name.png" || fail "$name: no screenshot"
+    screenshot -o "$name" "$work/$name.png" || fail "$name: no screenshot: $(grim_said)"
     colours=$(identify -format '%k' "$work/$name.png")
     [ "$colours" -lt 16 ] || fail "$name shows a picture ($colours colours) after the locker died"
   done

@@ -1,7 +1,7 @@
-# Shared by the Wayland end-to-end scripts (sourced, not run): the outputs
-# the cases make, the program started and its end awaited, and the checks
-# of its outputs' screenshots. The caller has run begin_case of e2e.sh; a
-# program started with the as_user array set runs through that command.
+# Shared by the Wayland end-to-end scripts (sourced after e2e.sh, not
+# run): the outputs the cases make, the program started and its end
+# awaited, and the checks of its outputs' screenshots. A program started
+# with the as_user array set runs through that command.
 as_user=()
 
 # The outputs as the cases make them.
@@ -10,16 +10,33 @@ compositor_lines() {
     'output HEADLESS-2 mode 800x600 pos 1024 0 scale 2' 'output HEADLESS-3 mode 640x480 pos 1424 0'
 }
 
+# A failure beside sway shows sway's last lines, which name what it lacked.
+fail() {
+  echo "FAIL ($case): $*"
+  if [ -s "${SWAY_LOG:-}" ]; then
+    echo "sway's last lines:"
+    tail -n 10 "$SWAY_LOG" | sed 's/^/  /'
+  fi
+  exit 1
+}
+# grim, with its own message kept for the failure.
+screenshot() { grim "$@" 2> "$work/grim.err"; }
+grim_said() { echo "grim: $(tail -n 3 "$work/grim.err" 2> /dev/null | tr '\n' ' ')"; }
+
 program_pid() { cat "$work/pid"; }
 
-# Starts the program in the background; its exit code goes to $work/exit.
+# Starts the program in the background; its exit code goes to $work/exit
+# and the time it ended ($EPOCHREALTIME, taken without a fork) to
+# $work/ended.
 start_program() {
-  rm -f "$work/exit" "$work/pid"
+  rm -f "$work/exit" "$work/pid" "$work/ended"
   (
     "${as_user[@]}" "$program" "$@" > "$work/program.log" 2>&1 &
     echo $! > "$work/pid"
     wait $!
-    echo $? > "$work/exit"
+    code=$?
+    echo "$EPOCHREALTIME" > "$work/ended"
+    echo $code > "$work/exit"
   ) &
   pids+=($!)
   for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.02; done
@@ -52,13 +69,13 @@ expect_sigterm() {
 expect_output() {
   local name=$1 size=$2 brightest=0 colours=0
   for _ in $(seq 50); do
-    if grim -o "$name" "$work/$name.png" 2> /dev/null; then
+    if screenshot -o "$name" "$work/$name.png"; then
       read -r brightest colours < <(convert "$work/$name.png" -format '%[fx:int(255 * maxima)] %k' info:)
       [ "$brightest" -ge 16 ] && [ "$colours" -ge 16 ] && break
     fi
     sleep 0.2
   done
-  [ -s "$work/$name.png" ] || fail "$name: no screenshot"
+  [ -s "$work/$name.png" ] || fail "$name: no screenshot: $(grim_said)"
   [ "$(identify -format '%wx%h' "$work/$name.png")" = "$size" ] || fail "$name: the screenshot is not $size"
   [ "$colours" -ge 16 ] || fail "$name: $colours colours: no picture"
   expect_picture "$work/$name.png" "$name" lit
@@ -67,7 +84,8 @@ expect_output() {
 # The picture moves: two screenshots of an output a little apart differ.
 expect_moving() {
   local name=$1
-  grim -o "$name" "$work/before.png" && sleep 0.3 && grim -o "$name" "$work/after.png" || fail "$name: no screenshot"
+  screenshot -o "$name" "$work/before.png" && sleep 0.3 && screenshot -o "$name" "$work/after.png" ||
+    fail "$name: no screenshot: $(grim_said)"
   compare -metric AE "$work/before.png" "$work/after.png" null: 2> "$work/differ"
   [ "$(cat "$work/differ")" != 0 ] || fail "$name: the picture stands still"
   echo "$name: the picture moves ($(cat "$work/differ") pixels changed in 0.3 s)"
@@ -84,7 +102,7 @@ declare -A places=([HEADLESS-1]=2048x1536+0+0 [HEADLESS-2]=800x600+2048+0 [HEADL
 # picture, or one moved, is far from it.
 expect_same_picture() {
   local first=$1 name difference
-  grim "$work/all.png" || fail "no screenshot of the layout"
+  screenshot "$work/all.png" || fail "no screenshot of the layout: $(grim_said)"
   for name in "$@"; do
     convert "$work/all.png" -crop "${places[$name]}" +repage -scale 320x240! "$work/small-$name.png"
     [ "$name" = "$first" ] && continue

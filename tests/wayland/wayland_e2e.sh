@@ -5,6 +5,9 @@
 #   wayland_e2e.sh CASE SINECLOUD_WAYLAND VIRTUAL_POINTER
 set -u
 case=$1 program=$2 virtual_pointer=$3
+
+# shellcheck source=../e2e.sh
+. "$(dirname "$0")/../e2e.sh"
 # shellcheck source=sway.sh
 . "$(dirname "$0")/sway.sh"
 
@@ -12,9 +15,6 @@ case=$1 program=$2 virtual_pointer=$3
 if [ -z "${SWAY_PID:-}" ] && [ "$case" != no-layer-shell ] && [ "$case" != bad-input ]; then
   exec "$(dirname "$0")/with-sway.sh" "$0" "$@" < <(compositor_lines)
 fi
-
-# shellcheck source=../e2e.sh
-. "$(dirname "$0")/../e2e.sh"
 begin_case
 
 # The screenshots check a picture lit somewhere, so every run draws the
@@ -38,7 +38,6 @@ background-key|--background|key|runs
 background-click|--background|pointer sleep 300 move 1 1 sleep 100 click|runs
 background-large-move|--background|pointer sleep 300 move 1 1 sleep 100 move 300 200|runs
 '
-
 
 line=$(echo "$inputs" | grep "^$case|")
 if [ -n "$line" ]; then
@@ -71,6 +70,48 @@ if [ -n "$line" ]; then
 fi
 
 case $case in
+  saver-long-delay)
+    # Between frames it still reads its input: with 5 s between frames a
+    # key ends it at once, whenever in the pause the key comes. The key is
+    # sent once the first frame is on the output, seconds before the
+    # second. wtype sleeps 300 ms before it sends the key, and returns
+    # after: the key came between those two times, so the end is at most
+    # (ended - started - 0.3) s after the key, and at least (ended -
+    # returned) s.
+    setup_outputs
+    start_program --delay 5000000 --counter "$counter"
+    for _ in $(seq 100); do
+      screenshot -o HEADLESS-1 "$work/first.png" &&
+        [ "$(convert "$work/first.png" -format '%[fx:int(255 * maxima)]' info:)" -ge 16 ] && break
+      sleep 0.05
+    done
+    expect_running "its first frame shown" 0
+    started=$EPOCHREALTIME
+    wtype -s 300 x || fail "wtype failed"
+    returned=$EPOCHREALTIME
+    expect_exit "a key 5 s before the next frame" 0 20
+    read -r most least < <(awk -v s="$started" -v r="$returned" -v e="$(cat "$work/ended")" \
+      'BEGIN { printf "%.3f %.3f\n", e - s - 0.3, e - r }')
+    echo "it ended at most $most s and at least $least s after the key"
+    # 0.2 s, and half a second more for wtype's start and a loaded
+    # machine's wake-ups.
+    awk -v most="$most" 'BEGIN { exit !(most < 0.7) }' || fail "it ended up to $most s after the key (at least $least s)"
+    if [ -s "$work/program.log" ]; then fail "it printed: $(cat "$work/program.log")"; fi
+    ;;
+  namespaces)
+    # The saver and the wallpaper ask for layers of their own names, which
+    # compositor rules can tell apart: the requests as libwayland logs them.
+    for mode in saver wallpaper; do
+      options=() name=sinecloud layer=3
+      [ $mode = wallpaper ] && options=(--background) name=sinecloud-wallpaper layer=0
+      WAYLAND_DEBUG=client start_program "${options[@]}"
+      for _ in $(seq 100); do grep -q 'get_layer_surface' "$work/program.log" && break; sleep 0.05; done
+      expect_sigterm
+      request=$(grep -m 1 -o 'get_layer_surface(.*)' "$work/program.log")
+      echo "$mode: $request"
+      echo "$request" | grep -q -E ", $layer, \"$name\"\)$" || fail "the $mode asked for: ${request:-no layer surface}"
+    done
+    ;;
   client-scaling)
     # The picture enlarged by the program itself, at the HiDPI output's
     # own pixels (buffer scale 2) too.
@@ -150,11 +191,12 @@ WAYLAND_DISPLAY=$work/nowhere||1|cannot connect to the Wayland compositor '$work
 -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR||1|(XDG_RUNTIME_DIR is invalid or not set in the environment.)
 |--delay abc|2|--delay: 'abc'
 |--delay 0x10|2|--delay: '0x10'
+|--delay 999999999|2|--delay: '999999999' is not a whole number of microseconds from 0 to 100000000
 |--delay|2|--delay: missing value
 |--counter 1:x|2|--counter: '1:x'
 |--bogus|2|--bogus: unknown option
 |-background -x|2|-x: unknown option
-SINECLOUD_KERNELS=bogus||2|SINECLOUD_KERNELS=bogus: not sse2, avx2 or auto
+SINECLOUD_KERNELS=bogus||2|SINECLOUD_KERNELS=bogus: not auto, portable, sse2 or avx2
 TABLE
     # Every option --help lists has its entry in the manual page.
     page=$(dirname "$0")/../../packaging/sinecloud-wayland.6

@@ -4,7 +4,8 @@
 # an unprivileged user (made if need be), in a runtime folder of that user;
 # the command (which may be root) finds its socket in WAYLAND_DISPLAY (a
 # full path), its IPC socket in SWAYSOCK, its process id in SWAY_PID and
-# the user it runs as in SWAY_USER (empty when that is the caller).
+# its log in SWAY_LOG and the user it runs as in SWAY_USER (empty when
+# that is the caller).
 # Exits 77 only where sway is not installed or no such user can be made.
 #   with-sway.sh COMMAND... < CONFIG
 set -u
@@ -49,7 +50,7 @@ if [ -z "$socket" ] || [ -z "$display" ]; then
   echo "with-sway: sway did not start: $(tail -n 5 "$runtime/sway.log")"
   exit 1
 fi
-export WAYLAND_DISPLAY=$display SWAYSOCK=$socket SWAY_PID=$sway SWAY_USER=$user
+export WAYLAND_DISPLAY=$display SWAYSOCK=$socket SWAY_PID=$sway SWAY_LOG=$runtime/sway.log SWAY_USER=$user
 # The clients' own runtime folder, for what they may put there.
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
