@@ -14,8 +14,9 @@ compositor_lines() {
 fail() {
   echo "FAIL ($case): $*"
   if [ -s "${SWAY_LOG:-}" ]; then
-    echo "sway's last lines:"
-    tail -n 10 "$SWAY_LOG" | sed 's/^/  /'
+    # Its last lines, a line repeated shown once with its count.
+    sed -E 's/^[0-9:.]+ //' "$SWAY_LOG" | uniq -c | tail -n 8 |
+      awk '{ n = $1; sub(/^ *[0-9]+ /, ""); print "  sway: " $0 (n > 1 ? " (" n " times)" : "") }'
   fi
   exit 1
 }

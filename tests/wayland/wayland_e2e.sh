@@ -109,7 +109,8 @@ case $case in
       expect_sigterm
       request=$(grep -m 1 -o 'get_layer_surface(.*)' "$work/program.log")
       echo "$mode: $request"
-      echo "$request" | grep -q -E ", $layer, \"$name\"\)$" || fail "the $mode asked for: ${request:-no layer surface}"
+      # (Newer libwayland may name the layer after its number.)
+      echo "$request" | grep -q -E ", $layer[^,]*, \"$name\"\)$" || fail "the $mode asked for: ${request:-no layer surface}"
     done
     ;;
   client-scaling)
