@@ -39,7 +39,8 @@ bench=(flam3-utils)
 # the -dev libraries of every front end, for arm64.
 arm64=(g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 libpng-dev:arm64 libavformat-dev:arm64
        libavcodec-dev:arm64 libswscale-dev:arm64 libavutil-dev:arm64 libx11-dev:arm64 libxext-dev:arm64
-       libx11-xcb-dev:arm64 libxcb-shm0-dev:arm64 libxrender-dev:arm64 libwayland-dev:arm64)
+       libx11-xcb-dev:arm64 libxcb-shm0-dev:arm64 libxrender-dev:arm64 libwayland-dev:arm64 libxkbcommon-dev:arm64
+       libpam0g-dev:arm64)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
