@@ -32,7 +32,7 @@ sed -n '/^OPTIONS/,/^[A-Z]/p' "$work/page" | grep -o -E '^ {7}--?[a-z][a-z0-9-]*
 
 # Each entry's option and the libraries its text says it needs.
 sed -n '/^OPTIONS/,/^[A-Z]/p' "$work/page" |
-  awk '/^ {7}--?[a-z]/ { if (name != "") print name, needs; name = $1; needs = ""; text = "" }
+  awk '/^       --?[a-z]/ { if (name != "") print name, needs; name = $1; needs = ""; text = "" }
        name != "" { text = text " " $0; gsub(/ +/, " ", text)
                     if (needs == "" && match(text, /Needs [A-Za-z0-9+-]+( or [A-Za-z0-9+-]+)*\./)) {
                       needs = substr(text, RSTART + 6, RLENGTH - 7); gsub(/ or /, " ", needs) } }
