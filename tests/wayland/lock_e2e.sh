@@ -90,6 +90,14 @@ expect_no_desktop() {
 
 expect_desktop
 
+# The user runs a copy of the program: a checkout under /root is closed to
+# other users.
+bin=$(mktemp -d)
+trap 'rm -rf "$bin"; end_case' EXIT
+chmod 755 "$bin"
+cp "$program" "$bin/sinecloud-wayland" && chmod 755 "$bin/sinecloud-wayland" || fail "cannot copy the program"
+program=$bin/sinecloud-wayland
+
 if [ "$case" = no-protocol ]; then
   [ -n "${SWAY_USER:-}" ] && as_user=(setpriv "--reuid=$(id -u "$SWAY_USER")" "--regid=$(id -g "$SWAY_USER")" --init-groups)
   start_program --lock
@@ -108,7 +116,7 @@ fi
 password='Pässwort-42'
 printf '%s:%s\n' "$SWAY_USER" "$password" | chpasswd || fail "chpasswd failed"
 # The user's password is locked again at the end.
-trap 'usermod -p "!" "$SWAY_USER"; end_case' EXIT
+trap 'usermod -p "!" "$SWAY_USER"; rm -rf "$bin"; end_case' EXIT
 home=$(getent passwd "$SWAY_USER" | cut -d: -f6)
 as_user=(setpriv "--reuid=$(id -u "$SWAY_USER")" "--regid=$(id -g "$SWAY_USER")" --init-groups env -i PATH=/usr/bin:/bin
          HOME="$home" LANG=C.UTF-8 WAYLAND_DISPLAY="$WAYLAND_DISPLAY")
@@ -118,7 +126,7 @@ if [ "$options" = pam:broken ]; then
   options=
   [ -e "$service" ] && { echo "$service is installed, and not the case's to change: skipped"; exit 77; }
   echo 'auth required pam_sinecloud_no_such_module.so' > "$service"
-  trap 'rm -f "$service"; usermod -p "!" "$SWAY_USER"; end_case' EXIT
+  trap 'rm -f "$service"; usermod -p "!" "$SWAY_USER"; rm -rf "$bin"; end_case' EXIT
 fi
 
 # Types TEXT... as wtype's arguments, in one call.
