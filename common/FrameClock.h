@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Extended.h"
+#include "sinecloud/Extended.h"
 
 constexpr float TimeScale = 70.0f;
 constexpr float StepWithoutCounter = 3.0f;

@@ -18,8 +18,11 @@ extern "C" {
 #endif
 
 #include "Cores.h"
-#include "FrameBuffer.h"
 #include "Stretch.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FrameHeight;
+using sinecloud::FrameWidth;
 
 const bool VideoSupported = true;
 

@@ -17,13 +17,16 @@
 #include <cstring>
 #include <list>
 
-#include "FrameBuffer.h"
 #include "Stretch.h"
+#include "sinecloud/Core.h"
 #include "viewporter-client-protocol.h"
 // The layer-shell glue names a parameter "namespace", a keyword here: only a
 // macro renames it in a header that is generated.
 #define namespace layerNamespace
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
+
+using sinecloud::FrameHeight;
+using sinecloud::FrameWidth;
 #undef namespace
 
 namespace {

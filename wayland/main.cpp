@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "Attractor.h"
-#include "FrameBuffer.h"
 #include "FrameClock.h"
 #include "KernelsVariable.h"
 #include "LayerClient.h"
-#include "RenderFrame.h"
 #include "Signals.h"
 #include "WaylandOptions.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FramePixels;
 
 namespace {
 
@@ -70,12 +70,12 @@ int main(int argc, char** argv)
     if (!client.Open({options->background, options->clientScaling}, error))
         return Fail(ExitFailure, error);
 
-    frameBuffer = pixels;
     if (options->counterGiven)
-        UseCounterSequence(options->counterStart, options->counterStep);
+        sinecloud::UseCounterSequence(options->counterStart, options->counterStep);
     const std::int64_t delay = static_cast<std::int64_t>(options->delayMicroseconds) * 1000;
     std::int64_t deadline = Now();
     FrameClock clock;
+    float time = 0;
     while (!QuitSignalled() && !client.EndRequested()) {
         // Waits for an output to ask for a frame; once one has, only takes
         // what else has come.
@@ -88,8 +88,8 @@ int main(int argc, char** argv)
             SleepUntil(deadline);
             continue;
         }
-        timeValue = NextTimeValue(clock, now, NanosecondsPerSecond, timeValue);
-        RenderFrame();
+        time = NextTimeValue(clock, now, NanosecondsPerSecond, time);
+        sinecloud::DrawFrame(pixels, time);
         client.Present(pixels);
         // Paced from the start of each frame; a late frame does not try to
         // catch up. The frame's callbacks and other events wait for the

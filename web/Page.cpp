@@ -8,13 +8,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "Attractor.h"
 #include "Caption.h"
-#include "FrameBuffer.h"
 #include "FrameClock.h"
 #include "Numbers.h"
-#include "RenderFrame.h"
 #include "Stretch.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FrameBytes;
+using sinecloud::FramePixels;
 
 namespace {
 
@@ -24,6 +25,7 @@ struct PageState {
     char caption[CaptionSize];
     bool fixedClock;
     float timeStep;
+    float time;  // the last frame's clock
     FrameClock clock;
 };
 PageState page{};
@@ -38,7 +40,7 @@ EMSCRIPTEN_KEEPALIVE int PageSetCounter(const char* text)
     std::uint64_t start = 0, step = 0;
     if (!ParseCounterSequence(text, start, step))
         return 0;
-    UseCounterSequence(start, step);
+    sinecloud::UseCounterSequence(start, step);
     return 1;
 }
 
@@ -60,12 +62,11 @@ EMSCRIPTEN_KEEPALIVE int PageSetTimeStep(const char* text)
 // as RGBA bytes.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageFrame(double milliseconds)
 {
-    frameBuffer = page.pixels;
     if (page.fixedClock)
-        timeValue = timeValue + page.timeStep;
+        page.time = page.time + page.timeStep;
     else
-        timeValue = NextTimeValue(page.clock, static_cast<std::int64_t>(milliseconds * 1000), 1000000, timeValue);
-    RenderFrame();
+        page.time = NextTimeValue(page.clock, static_cast<std::int64_t>(milliseconds * 1000), 1000000, page.time);
+    sinecloud::DrawFrame(page.pixels, page.time);
     for (int i = 0; i < FramePixels; ++i) {
         const Rgb rgb = RgbOf(page.pixels[i]);
         page.rgba[4 * i] = rgb.red;
@@ -86,8 +87,9 @@ EMSCRIPTEN_KEEPALIVE const char* PageCaption()
 // STEP = 0 draws first from a fresh start; -1 while none is.
 EMSCRIPTEN_KEEPALIVE double PageShownSeed()
 {
-    if (attractor.age < 0)
+    const sinecloud::ShownAttractor shown = sinecloud::AttractorOnShow();
+    if (!shown.recording)
         return -1;
-    return static_cast<double>(static_cast<std::uint32_t>(attractor.seed));
+    return static_cast<double>(shown.seed);
 }
 }

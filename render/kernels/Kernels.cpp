@@ -15,14 +15,12 @@ constexpr KernelSet Sse2Set{KernelChoice::Sse2, "sse2", 4, TrailPassesSse2, Proj
 constexpr KernelSet Avx2Set{KernelChoice::Avx2, "avx2", 8, TrailPassesAvx2, ProjectBatchAvx2, BlendTapGroupsAvx2};
 #endif
 
-// The sets the processor runs, asked once; then the set in use, and
-// whether the generator takes its sines four at once with it.
+// The sets the processor runs, asked once; then the set in use.
 struct InstructionSetState {
     bool probed;
     int availableCount;
     const KernelSet* available[3];
     const KernelSet* active;
-    bool fourSines;
 };
 InstructionSetState instructionSets{};
 
@@ -59,7 +57,7 @@ void Use(const KernelSet& set)
     instructionSets.active = &set;
     // The four sines run on AVX2 and FMA, and only where the library's
     // sine is the form they copy.
-    instructionSets.fourSines = set.choice == KernelChoice::Avx2 && LibraryHasFourSines();
+    UseFourSines(set.choice == KernelChoice::Avx2 && LibraryHasFourSines());
 }
 
 const KernelSet& Active()
@@ -71,7 +69,7 @@ const KernelSet& Active()
 
 }  // namespace
 
-bool ChooseKernels(KernelChoice choice)
+bool sinecloud::ChooseKernels(KernelChoice choice)
 {
     const KernelSet* set = Find(choice);
     if (set == nullptr)
@@ -80,12 +78,15 @@ bool ChooseKernels(KernelChoice choice)
     return true;
 }
 
-bool KernelChoiceNamed(const char* name, KernelChoice& choice)
+bool sinecloud::KernelChoiceNamed(const char* name, KernelChoice& choice)
 {
     constexpr struct {
         const char* name;
         KernelChoice choice;
-    } names[] = {{"auto", KernelChoice::Auto}, {"sse2", KernelChoice::Sse2}, {"avx2", KernelChoice::Avx2}};
+    } names[] = {{"auto", KernelChoice::Auto},
+                 {"portable", KernelChoice::Portable},
+                 {"sse2", KernelChoice::Sse2},
+                 {"avx2", KernelChoice::Avx2}};
     for (const auto& entry : names)
         if (std::strcmp(name, entry.name) == 0) {
             choice = entry.choice;
@@ -95,12 +96,6 @@ bool KernelChoiceNamed(const char* name, KernelChoice& choice)
 }
 
 const KernelSet& ActiveKernels() { return Active(); }
-
-bool UsingFourSines()
-{
-    Active();
-    return instructionSets.fourSines;
-}
 
 std::span<const KernelSet* const> AvailableKernelSets()
 {

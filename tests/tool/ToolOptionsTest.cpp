@@ -28,13 +28,13 @@ TEST(ToolOptionsTest, ValuesAreReadExactly)
     EXPECT_EQ(options.frames, 7);
     EXPECT_EQ(options.hashes, HashMode::FinalFrame);
     EXPECT_EQ(options.scale, 8);
-    EXPECT_EQ(Parse({"--kernels", "sse2"}).kernels, KernelChoice::Sse2);
+    EXPECT_EQ(Parse({"--kernels", "sse2"}).kernels, sinecloud::KernelChoice::Sse2);
     const RenderOptions poster = Parse({"--poster", "3840x2160", "--png", "p.png", "--iterations", "0x100000", "--depth", "16"});
     EXPECT_EQ(poster.posterWidth, 3840);
     EXPECT_EQ(poster.posterHeight, 2160);
     EXPECT_EQ(poster.iterations, 0x100000);
     EXPECT_EQ(poster.depth, 16);
-    EXPECT_EQ(Parse({"--kernels=avx2"}).kernels, KernelChoice::Avx2);
+    EXPECT_EQ(Parse({"--kernels=avx2"}).kernels, sinecloud::KernelChoice::Avx2);
     EXPECT_EQ(Parse({"--counter", "42"}).counterStep, 0u);
 }
 

@@ -9,7 +9,6 @@
 #include "FrameBuffer.h"
 #include "Kernels.h"
 #include "ProjectionConstants.h"
-#include "Reference.h"
 #include "TapPatterns.h"
 
 namespace {
@@ -74,7 +73,7 @@ void ProjectBatchPortable(const float* samples, int first, int count, const Fram
 // would blend them, but for a point whose shade or colour indices the
 // vector kernels refuse, which is left to the caller as they leave it.
 int BlendTapGroupsPortable(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
-                           std::uint32_t*)
+                           std::uint32_t* pixels)
 {
     for (; k < count; ++k) {
         if (!batch.inside[k])
@@ -88,19 +87,17 @@ int BlendTapGroupsPortable(const CertifiedBatch& batch, int first, int k, int co
         std::uint32_t pixel[3];
         for (int tap = 0; tap < 3; ++tap)
             pixel[tap] = base + static_cast<std::uint32_t>(tapPatterns.offset[tap][pattern]);
-        PlotTapsAsWords(pixel, 3, static_cast<std::uint32_t>(shade), red, green);
+        PlotTapsAsWords(pixels, pixel, 3, static_cast<std::uint32_t>(shade), red, green);
     }
     return count;
 }
 
-// The straightforward passes, which work on frameBuffer: the words the
-// composer passes.
-void TrailPassesPortable(std::uint32_t*, FeedbackShift shift)
+void TrailPassesPortable(std::uint32_t* words, FeedbackShift shift)
 {
-    FadePixels();
-    BlurHorizontally();
-    BlurVertically();
-    AddFeedback(shift);
+    FadePixels(words);
+    BlurHorizontally(words);
+    BlurVertically(words);
+    AddFeedback(words, shift);
 }
 
 }  // namespace

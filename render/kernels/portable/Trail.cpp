@@ -1,19 +1,18 @@
-// Trail effects in their straightforward form, written the way the passes
-// read: every pass sweeps the whole picture in place, treating each pixel as
-// one 32-bit word so that carries and borrows run from blue toward intensity.
-// They are the portable kernel set's passes, so the core has them; the fast
-// kernels must give the same words, and the tests hold them to these.
+// Trail effects in their straightforward form: every pass sweeps the whole
+// picture in place, treating each pixel as one 32-bit word so that carries
+// and borrows run from blue toward intensity. They are the portable kernel
+// set's passes, and the oracle's (render/reference/); the fast kernels must
+// give the same words, and the tests hold them to these.
 #include "FrameBuffer.h"
-#include "Reference.h"
+#include "Kernels.h"
 #include "WordOps.h"
 
 namespace {
 
 // Forward then backward: each step reads only words this sweep has not yet
 // rewritten, so no copy of the picture is needed.
-void BlurAlong(int stride)
+void BlurAlong(std::uint32_t* w, int stride)
 {
-    std::uint32_t* w = frameBuffer;
     const int last = FramePixels - stride;
     for (int i = 0; i < last; ++i)
         w[i] = AverageWords(w[i], w[i + stride]);
@@ -23,9 +22,8 @@ void BlurAlong(int stride)
 
 }  // namespace
 
-void FadePixels()
+void FadePixels(std::uint32_t* w)
 {
-    std::uint32_t* w = frameBuffer;
     for (int i = 0; i < FramePixels; ++i)
         w[i] = FadeAllBytes(w[i]);
     // The intensity byte fades a second time.
@@ -34,15 +32,14 @@ void FadePixels()
 }
 
 // The whole picture is one line: column 319 neighbours the next row's column 0.
-void BlurHorizontally() { BlurAlong(1); }
+void BlurHorizontally(std::uint32_t* words) { BlurAlong(words, 1); }
 
-void BlurVertically() { BlurAlong(FrameWidth); }
+void BlurVertically(std::uint32_t* words) { BlurAlong(words, FrameWidth); }
 
 // Sources are read from the picture as this pass leaves it, so a source that
 // was already a destination is read with its addition.
-void AddFeedback(FeedbackShift shift)
+void AddFeedback(std::uint32_t* w, FeedbackShift shift)
 {
-    std::uint32_t* w = frameBuffer;
     int r = shift.row;
     for (int y = 0; y < FrameHeight; ++y) {
         int s = shift.column;
