@@ -184,7 +184,7 @@ int main(int argc, char** argv)
     if (!options)
         return Fail(ExitBadOption, error);
     if (options->help) {
-        std::fputs(HackUsage, stdout);
+        std::fputs(HackUsage().c_str(), stdout);
         return 0;
     }
     if (!ApplyKernelsVariable(error))
