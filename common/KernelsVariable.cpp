@@ -11,7 +11,7 @@ bool ApplyKernelsVariable(std::string& error)
         return true;
     KernelChoice choice{};
     if (!KernelChoiceNamed(value, choice)) {
-        error = std::string("SINECLOUD_KERNELS=") + value + ": not sse2, avx2 or auto";
+        error = std::string("SINECLOUD_KERNELS=") + value + ": not auto, portable, sse2, avx2, simd128 or neon";
         return false;
     }
     if (!ChooseKernels(choice)) {

@@ -4,12 +4,12 @@
 // or SINECLOUD_KERNELS in every front end).
 #pragma once
 
-enum class KernelChoice { Auto, Portable, Sse2, Avx2 };
+enum class KernelChoice { Auto, Portable, Sse2, Avx2, Simd128, Neon };
 
 // Uses this set from now on; false, and no change, where the build or the
 // processor lacks it. Auto is the best available.
 bool ChooseKernels(KernelChoice choice);
-// Sets choice to the one named "auto", "sse2" or "avx2"; false for any
-// other name (the portable set is chosen by ChooseKernels only, or as the
-// best where there is no x86).
+// Sets choice to the one named "auto", "portable", "sse2", "avx2",
+// "simd128" or "neon" (whether or not this build has it); false for any
+// other name.
 bool KernelChoiceNamed(const char* name, KernelChoice& choice);

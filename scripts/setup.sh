@@ -23,6 +23,8 @@ tests=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 wine64 dpkg-dev bz
        file debootstrap nsis zip sway grim wtype swayidle weston)
 # The WebAssembly build, and its tests under node and in headless Chromium.
 web=(emscripten nodejs chromium)
+# The NEON kernels, cross-compiled for ARM64 and tested under qemu's user mode.
+arm=(g++-aarch64-linux-gnu qemu-user)
 # The benchmarks' peers: flam3-render for bench/poster_bench.sh.
 bench=(flam3-utils)
 
@@ -142,7 +144,7 @@ if [ "$what" = all ]; then
     as_root dpkg --add-architecture i386
     updated=false
   fi
-  install_missing "${tests[@]}" "${web[@]}"
+  install_missing "${tests[@]}" "${web[@]}" "${arm[@]}"
   fetch_scrnsave_source
   fetch_benchmark_source
   fetch_puppeteer

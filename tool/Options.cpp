@@ -127,8 +127,9 @@ const Option Options[] = {
      Needs::Video},
     {"--kernels", "SET",
      "the fast forms' instruction set: auto (default, the best this\n"
-     "processor runs), sse2 or avx2; the frames are the same",
-     "auto, sse2 or avx2", ParseKernels, Needs::Nothing},
+     "processor runs), portable, sse2, avx2, simd128 or neon, where the\n"
+     "build and the processor have it; the frames are the same",
+     "auto, portable, sse2, avx2, simd128 or neon", ParseKernels, Needs::Nothing},
     {"--poster", "WxH",
      "with --png: a density poster of the first attractor the run\n"
      "shows, at this size (1 to 16384 a side)",
@@ -158,7 +159,7 @@ const SynopsisPart Synopsis[] = {
     {"[--scale K]", Needs::PngOrVideo, false},
     {"[--raw FILE]", Needs::Nothing, true},
     {"[--video FILE]", Needs::Video, true},
-    {"[--kernels auto|sse2|avx2]", Needs::Nothing, false},
+    {"[--kernels auto|portable|sse2|avx2|simd128|neon]", Needs::Nothing, false},
     {"[--poster WxH [--iterations N] [--depth 8|16]]", Needs::Png, true},
 };
 

@@ -10,17 +10,12 @@ TrailScratch trailScratch{};
 
 namespace {
 
-#if SINECLOUD_X86_KERNELS
-constexpr KernelSet Sse2Set{KernelChoice::Sse2, "sse2", 4, TrailPassesSse2, ProjectBatchSse2, BlendTapGroupsSse2};
-constexpr KernelSet Avx2Set{KernelChoice::Avx2, "avx2", 8, TrailPassesAvx2, ProjectBatchAvx2, BlendTapGroupsAvx2};
-#endif
-
 // The sets the processor runs, asked once; then the set in use, and
 // whether the generator takes its sines four at once with it.
 struct InstructionSetState {
     bool probed;
     int availableCount;
-    const KernelSet* available[3];
+    const KernelSet* available[3];  // the portable set and at most two others
     const KernelSet* active;
     bool fourSines;
 };
@@ -33,6 +28,12 @@ void ProbeProcessor()
         return;
     s.probed = true;
     s.available[s.availableCount++] = &PortableSet;
+#if SINECLOUD_SIMD128_KERNELS
+    s.available[s.availableCount++] = &Simd128Set;
+#endif
+#if SINECLOUD_NEON_KERNELS
+    s.available[s.availableCount++] = &NeonSet;
+#endif
 #if SINECLOUD_X86_KERNELS
     s.available[s.availableCount++] = &Sse2Set;
     __builtin_cpu_init();
@@ -85,7 +86,9 @@ bool KernelChoiceNamed(const char* name, KernelChoice& choice)
     constexpr struct {
         const char* name;
         KernelChoice choice;
-    } names[] = {{"auto", KernelChoice::Auto}, {"sse2", KernelChoice::Sse2}, {"avx2", KernelChoice::Avx2}};
+    } names[] = {{"auto", KernelChoice::Auto},       {"portable", KernelChoice::Portable},
+                 {"sse2", KernelChoice::Sse2},       {"avx2", KernelChoice::Avx2},
+                 {"simd128", KernelChoice::Simd128}, {"neon", KernelChoice::Neon}};
     for (const auto& entry : names)
         if (std::strcmp(name, entry.name) == 0) {
             choice = entry.choice;

@@ -33,8 +33,14 @@ struct KernelSet {
     TapGroupKernel blendTapGroups;
 };
 
-// The set without vector instructions, which every build has.
+// The sets, each in its own folder with its instruction set's Ops: the
+// one without vector instructions, which every build has, and the others
+// where the build's target has them.
 extern const KernelSet PortableSet;
+extern const KernelSet Sse2Set;
+extern const KernelSet Avx2Set;
+extern const KernelSet Simd128Set;
+extern const KernelSet NeonSet;
 
 // Returns the chosen set; the first call chooses the best available.
 const KernelSet& ActiveKernels();
@@ -51,16 +57,6 @@ struct TrailScratch {
     alignas(32) std::uint32_t amounts[2 * TrailHalfWidth + 8];
 };
 extern TrailScratch trailScratch;
-
-// The kernels of each instruction set (see KernelSet for what each does).
-void TrailPassesSse2(std::uint32_t* words, FeedbackShift shift);
-void ProjectBatchSse2(const float* samples, int first, int count, const FrameAngles& angles, CertifiedBatch& out);
-int BlendTapGroupsSse2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
-                       std::uint32_t* pixels);
-void TrailPassesAvx2(std::uint32_t* words, FeedbackShift shift);
-void ProjectBatchAvx2(const float* samples, int first, int count, const FrameAngles& angles, CertifiedBatch& out);
-int BlendTapGroupsAvx2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
-                       std::uint32_t* pixels);
 
 // Blends the taps of one point on the given pixels, in order, each as one
 // word where the shade is at most 256 and the colour indices 0 to 256,

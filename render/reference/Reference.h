@@ -1,7 +1,6 @@
-// The straightforward forms, written the way the rules read: the oracle
+// The straightforward forms, step by step as docs/exactness.md describes them: the oracle
 // that the fast forms and their kernels are tested against, word for word.
-// The tests and the benchmark call them; the trail passes are the portable
-// kernel set's too, so the core defines those (kernels/portable/Trail.cpp).
+// The tests and the benchmark call them; no shipped program has them.
 #pragma once
 
 #include "FeedbackShift.h"

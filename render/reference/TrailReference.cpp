@@ -1,8 +1,7 @@
-// Trail effects in their straightforward form, written the way the passes
-// read: every pass sweeps the whole picture in place, treating each pixel as
-// one 32-bit word so that carries and borrows run from blue toward intensity.
-// They are the portable kernel set's passes, so the core has them; the fast
-// kernels must give the same words, and the tests hold them to these.
+// Trail effects in their straightforward form: every pass sweeps the whole
+// picture in place, treating each pixel as one 32-bit word so that carries
+// and borrows run from blue toward intensity. The kernels must give the same
+// words, and the tests hold them to these.
 #include "FrameBuffer.h"
 #include "Reference.h"
 #include "WordOps.h"
