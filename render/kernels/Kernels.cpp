@@ -8,6 +8,13 @@
 
 TrailScratch trailScratch{};
 
+#if SINECLOUD_SIMD128_KERNELS
+// Defined only in the modules that link the SIMD128 object: an engine
+// without SIMD128 refuses a module with any of its instructions, so the
+// scalar module must leave it out.
+[[gnu::weak]] extern const KernelSet Simd128Set;
+#endif
+
 namespace {
 
 // The sets the processor runs, asked once; then the set in use, and
@@ -29,7 +36,8 @@ void ProbeProcessor()
     s.probed = true;
     s.available[s.availableCount++] = &PortableSet;
 #if SINECLOUD_SIMD128_KERNELS
-    s.available[s.availableCount++] = &Simd128Set;
+    if (&Simd128Set != nullptr)
+        s.available[s.availableCount++] = &Simd128Set;
 #endif
 #if SINECLOUD_NEON_KERNELS
     s.available[s.availableCount++] = &NeonSet;
