@@ -38,15 +38,33 @@ std::uint64_t ReadTimeStampCounter()
 #endif
 }
 
-void EndAttractor()
+void sinecloud::EndAttractor()
 {
     attractor.resetPending = 1;
     attractor.tries = 0;
 }
 
-void UseCounterSequence(std::uint64_t start, std::uint64_t step) { counterSequence = {true, start, step}; }
+void sinecloud::UseCounterSequence(std::uint64_t start, std::uint64_t step) { counterSequence = {true, start, step}; }
 
-int AttractorFramesShown() { return attractor.age - AgeAtReset; }
+void CountFrameIntoAge()
+{
+    attractor.age += 1;
+    if (attractor.age > LastAge)
+        EndAttractor();
+}
+
+sinecloud::ShownAttractor sinecloud::AttractorOnShow()
+{
+    const AttractorState& a = attractor;
+    return {static_cast<std::uint32_t>(a.seed),
+            a.tries,
+            a.sampleMin,
+            a.sampleMax,
+            FramesShown(a),
+            FramesRecorded(a),
+            JustReset(a),
+            FramesRecorded(a) > 0};
+}
 
 void ResetAttractor()
 {
@@ -137,21 +155,31 @@ bool LibraryHasFourSines()
 #endif
 }
 
+namespace {
+
+bool fourSinesChosen = false;
+
+}  // namespace
+
+void UseFourSines(bool fourAtOnce) { fourSinesChosen = fourAtOnce; }
+
+bool UsingFourSines() { return fourSinesChosen; }
+
 FrameSines SinesThisFrame()
 {
     if (!RoundingToNearest())
         return FrameSines::OneByOne;
-    return UsingFourSines() ? FrameSines::FourAtOnce : FrameSines::Nearby;
+    return fourSinesChosen ? FrameSines::FourAtOnce : FrameSines::Nearby;
 }
 
-std::int32_t ColourIndex(float w) { return CertifiedColourIndex<PlatformSine>(w); }
+std::int32_t sinecloud::ColourIndex(float w) { return CertifiedColourIndex<PlatformSine>(w); }
 
 Extended MainOrbitStep(Extended x0, Extended x1, Extended x2)
 {
     return MainStep<PlatformSine>(attractor, x0, x1, x2);
 }
 
-OrbitPair CurrentOrbitPair()
+OrbitPair sinecloud::CurrentOrbitPair()
 {
     const AttractorState& a = attractor;
     OrbitPair pair{{a.p[0], a.p[1], a.p[2], a.p[3]}, {a.x0, a.x0}, {a.x1, a.x1}, {a.x2, a.x2},
@@ -188,7 +216,7 @@ struct FourAtOnce {
 
 }  // namespace
 
-void StepOrbitPair(OrbitPair& pair, Extended* newest, int count)
+void sinecloud::StepOrbitPair(OrbitPair& pair, Extended* newest, int count)
 {
     if (pair.fourAtOnce)
         StepOrbitPairWith<FourAtOnce>(pair, newest, count);

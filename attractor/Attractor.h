@@ -1,12 +1,13 @@
-// The attractor generator, as front ends see it: it searches parameter sets
-// of the three-term sine recurrence, runs the accepted orbit and records
-// its samples into the ring. Front ends read the state and change it only
-// through the procedures below.
+// The attractor generator: it searches parameter sets of the three-term
+// sine recurrence, runs the accepted orbit and records its samples into the
+// ring. Its state is the core's own; front ends reach it through
+// sinecloud/Core.h.
 #pragma once
 
 #include <cstdint>
 
 #include "Extended.h"
+#include "sinecloud/Core.h"
 
 struct AttractorState {
     std::int32_t resetPending{};
@@ -22,7 +23,7 @@ struct AttractorState {
     std::int32_t tries{};
 };
 
-constexpr int RingSize = 32768;
+using sinecloud::RingSize;
 
 struct SampleRing {
     alignas(64) float samples[RingSize];
@@ -30,10 +31,8 @@ struct SampleRing {
     std::int32_t writeIndex;
 };
 
-// Point i of the ring takes its red index from sample i - 3 and its green
-// index from sample i - 4.
-constexpr int RedIndexLag = 3;
-constexpr int GreenIndexLag = 4;
+using sinecloud::GreenIndexLag;
+using sinecloud::RedIndexLag;
 
 // The replaceable counter of reproducible runs: while active,
 // ReadTimeStampCounter returns next and advances it by step (wrapping).
@@ -45,42 +44,42 @@ struct CounterSequence {
 
 constexpr int IterationsPerFrame = 3072;
 constexpr AttractorState AttractorAtLoad{.resetPending = 1};
-// A reset sets the age to this; the frame it happens in counts it up by one.
-constexpr std::int32_t AgeAtReset = -4;
 
 extern AttractorState attractor;
 extern SampleRing sampleRing;
 extern CounterSequence counterSequence;
 
-// What front ends may do to the generator. EndAttractor has the next
-// frame search for a new attractor, as the end of its life does.
-// UseCounterSequence makes the runs reproducible: from now on the resets
-// read start, start + step, ... in place of the processor's time-stamp
-// counter. AttractorFramesShown counts the frames since the attractor on
-// show was reset, that frame included.
-void EndAttractor();
-void UseCounterSequence(std::uint64_t start, std::uint64_t step);
-int AttractorFramesShown();
+// An attractor's life, counted in frames by its age: a reset sets the age
+// to AgeAtReset, and every frame counts one into it after the generator's
+// batch (the frame of the reset too). The generator records from age 0 on;
+// the frame that takes the age past LastAge ends the attractor, and the
+// next frame draws a new one.
+constexpr std::int32_t AgeAtReset = -4;
+constexpr std::int32_t LastAge = 255;
+void CountFrameIntoAge();
+
+// Internal linkage, so that the AVX2 generator's copies never stand in for
+// another translation unit's.
+namespace {
+
+// Whether this frame's iterations record their samples.
+constexpr bool Recording(const AttractorState& a) { return a.age >= 0; }
+// After a frame: the frames since the reset, that frame included; whether
+// that frame reset it; and how many frames have recorded.
+constexpr int FramesShown(const AttractorState& a) { return a.age - AgeAtReset; }
+constexpr bool JustReset(const AttractorState& a) { return a.age == AgeAtReset + 1; }
+constexpr int FramesRecorded(const AttractorState& a) { return a.age > 0 ? a.age : 0; }
+
+}  // namespace
+
+using sinecloud::EndAttractor;
+using sinecloud::UseCounterSequence;
 
 // Returns the newest coordinate after (x0, x1, x2) on the current
-// parameters' main orbit, in the generator's arithmetic: for drawing more of
-// an orbit than the frames do.
+// parameters' main orbit, in the generator's arithmetic: the oracle of the
+// orbit pairs.
 Extended MainOrbitStep(Extended x0, Extended x1, Extended x2);
-// Returns the colour index of a sample w, as the generator computes it one
-// by one.
-std::int32_t ColourIndex(float w);
-
-// Two orbits of one attractor's parameters, stepped together so that their
-// four sines are taken at once: a copy that other threads may step apart
-// from the generator's state, which StepOrbitPair never reads.
-struct OrbitPair {
-    Extended p[4];
-    Extended x0[2], x1[2], x2[2];
-    bool fourAtOnce;  // the generator's way to its sines when the pair was made
-};
-// Both orbits at the current parameters' main orbit's current point.
-OrbitPair CurrentOrbitPair();
-// count steps of both orbits in the generator's arithmetic, the same
-// coordinates MainOrbitStep gives; newest[2 k + j] is orbit j's newest
-// coordinate after step k.
-void StepOrbitPair(OrbitPair& pair, Extended* newest, int count);
+using sinecloud::ColourIndex;
+using sinecloud::CurrentOrbitPair;
+using sinecloud::OrbitPair;
+using sinecloud::StepOrbitPair;

@@ -18,9 +18,11 @@ void FourColourIndices(const float* samples, std::int32_t* indices, int count);
 // then match bit for bit: asked once, of a set of probe arguments, on a
 // processor with AVX2 and FMA (glibc's own condition for that form).
 bool LibraryHasFourSines();
-// Whether the generator takes its sines four at once: with the AVX2 set
-// where the library has that form (see KernelChoice.h), and, checked each
-// frame, while rounding is to nearest.
+// Whether the generator takes its sines four at once (and, checked each
+// frame, while rounding is to nearest): the choice of instruction set
+// tells it, with the AVX2 set where the library has that form (see
+// render/kernels/Kernels.cpp). Until told, it does not.
+void UseFourSines(bool fourAtOnce);
 bool UsingFourSines();
 
 // How this frame takes its sines, and so its colour indices: the faster

@@ -248,7 +248,7 @@ void AdvanceAttractorWith()
             a = attractor;
         }
         StepOrbitWith<FourSines>(a);
-        if (a.age >= 0)
+        if (Recording(a))
             Samples::Record(a, kept++);
     }
     attractor = a;

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "Cores.h"
-#include "FrameBuffer.h"
 #include "Stretch.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FrameHeight;
+using sinecloud::FrameWidth;
 
 const bool PngSupported = true;
 

@@ -4,7 +4,10 @@
 
 #include <cstddef>
 
-#include "FrameBuffer.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FrameHeight;
+using sinecloud::FrameWidth;
 
 namespace {
 

@@ -33,8 +33,8 @@ void PlotProjectedPoint(const CertifiedBatch& projected, int k, int i)
     std::uint32_t pixel[3];
     for (int tap = 0; tap < 3; ++tap)
         pixel[tap] = base + static_cast<std::uint32_t>(tapPatterns.offset[tap][pattern]);
-    PlotTapsAsWords(pixel, 3, static_cast<std::uint32_t>(projected.shade[k]), sampleRing.colourIndices[i - RedIndexLag],
-                    sampleRing.colourIndices[i - GreenIndexLag]);
+    PlotTapsAsWords(frameBuffer, pixel, 3, static_cast<std::uint32_t>(projected.shade[k]),
+                    sampleRing.colourIndices[i - RedIndexLag], sampleRing.colourIndices[i - GreenIndexLag]);
 }
 
 // Completes the points the kernel could not certify in extended precision.

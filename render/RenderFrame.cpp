@@ -2,7 +2,9 @@
 // the generator, the points, and the attractor's age, in this order.
 #include "RenderFrame.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "FrameBuffer.h"
 #include "Generator.h"
@@ -17,24 +19,16 @@ namespace {
 
 constexpr Extended AnglePerTime = 0.0026041666666666665;  // 1/384
 constexpr Extended SecondAngleRatio = 1.4426950408889634;  // log2 e
-constexpr int LastAge = 255;
 
 }  // namespace
 
-FrameAngles ComputeFrameAngles(float time)
+FrameAngles sinecloud::ComputeFrameAngles(float time)
 {
     const Extended scaled = static_cast<Extended>(time) * AnglePerTime;
     const auto theta1 = static_cast<double>(scaled);
     const auto theta2 = static_cast<double>(scaled * SecondAngleRatio);
     return {static_cast<float>(LibrarySine(theta1)), static_cast<float>(LibraryCosine(theta1)),
             static_cast<float>(LibrarySine(theta2)), static_cast<float>(LibraryCosine(theta2))};
-}
-
-void CountFrameIntoAge()
-{
-    attractor.age += 1;
-    if (attractor.age > LastAge)
-        EndAttractor();
 }
 
 void RenderFrame()
@@ -44,4 +38,29 @@ void RenderFrame()
     AdvanceAttractor();
     PlotPoints(angles);
     CountFrameIntoAge();
+}
+
+void sinecloud::DrawFrame(std::uint32_t* pixels, float time)
+{
+    frameBuffer = pixels;
+    timeValue = time;
+    RenderFrame();
+}
+
+void sinecloud::TakeSnapshot(const std::uint32_t* pixels, Snapshot& out)
+{
+    std::copy(pixels, pixels + FramePixels, out.picture);
+    std::copy(std::begin(sampleRing.samples), std::end(sampleRing.samples), out.samples);
+    std::copy(std::begin(sampleRing.colourIndices), std::end(sampleRing.colourIndices), out.colourIndices);
+    out.writeIndex = sampleRing.writeIndex;
+}
+
+void sinecloud::RestoreSnapshot(const Snapshot& in, std::uint32_t* pixels)
+{
+    std::copy(std::begin(in.picture), std::end(in.picture), pixels);
+    std::copy(std::begin(in.samples), std::end(in.samples), sampleRing.samples);
+    std::copy(std::begin(in.colourIndices), std::end(in.colourIndices), sampleRing.colourIndices);
+    // Masked as the generator steps it, so that a snapshot read from a
+    // file cannot send the next sample outside the ring.
+    sampleRing.writeIndex = in.writeIndex & (RingSize - 1);
 }

@@ -16,11 +16,14 @@ esac
 
 fail() { echo "package: $*" >&2; exit 1; }
 
-scripts/setup.sh all
+# Only what packaging needs: the builds and the package tools, without the
+# tests' Wine, sway, Chromium or npm.
+echo "package: installing what packaging needs (scripts/setup.sh package)"
+scripts/setup.sh package
 # What the packages are made with; setup.sh installs them, but a machine set
 # up by hand may lack one, and then cpack writes a broken package or none.
 for tool in file dpkg-shlibdeps dpkg-deb dpkg-buildflags gzip; do
-  command -v "$tool" > /dev/null || fail "$tool is missing: run scripts/setup.sh all"
+  command -v "$tool" > /dev/null || fail "$tool is missing: run scripts/setup.sh package"
 done
 
 version=$(sed -n 's/^project(sinecloud VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
@@ -55,9 +58,12 @@ echo "== Debian packages"
 rm -rf "$linux/deb"
 cpack --config "$linux/CPackConfig.cmake" -G DEB -B "$linux/deb" > "$linux/cpack.log" 2>&1 ||
   fail "cpack failed: $(tail -n 20 "$linux/cpack.log")"
+# Named for the release they are built on: sinecloud_1.0.0~deb12_amd64.deb.
+debs=()
 for package in sinecloud sinecloud-render; do
-  deb=$linux/deb/${package}_${version}_amd64.deb
-  [ -f "$deb" ] || fail "cpack wrote no $(basename "$deb"): $(tail -n 20 "$linux/cpack.log")"
+  deb=$(ls "$linux/deb/${package}_${version}"*"_$(dpkg --print-architecture).deb" 2> /dev/null | head -n 1)
+  [ -n "$deb" ] || fail "cpack wrote no ${package}_${version}*.deb: $(tail -n 20 "$linux/cpack.log")"
+  debs+=("$(basename "$deb")")
   # dpkg-shlibdeps missing or failing leaves Depends empty without an error.
   [ -n "$(dpkg-deb -f "$deb" Depends)" ] || fail "$(basename "$deb") has no dependencies (is dpkg-shlibdeps working?)"
   cp "$deb" "$dist/"
@@ -69,13 +75,12 @@ maker=packaging/windows/make-artifacts.sh
 echo "== Web page zip"
 web/make-zip.sh "$dist" "$version" "$web" > /dev/null
 
-artifacts=("sinecloud-setup-$version.exe" "sinecloud-$version-win32.zip"
-           "sinecloud_${version}_amd64.deb" "sinecloud-render_${version}_amd64.deb" "sinecloud-web-$version.zip")
+artifacts=("sinecloud-setup-$version.exe" "sinecloud-$version-win32.zip" "${debs[@]}" "sinecloud-web-$version.zip")
 for artifact in "${artifacts[@]}"; do
   [ -s "$dist/$artifact" ] || fail "dist/$artifact was not written"
 done
 if $check; then
-  tests/package_install.sh "$dist/sinecloud_${version}_amd64.deb" "$dist/sinecloud-render_${version}_amd64.deb"
+  tests/package_install.sh "$dist/${debs[0]}" "$dist/${debs[1]}"
 fi
 echo "package: written into dist/:"
 for artifact in "${artifacts[@]}"; do echo "  $artifact"; done

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and nothing
 # that is already there. Safe to run again; uses sudo when not root.
-#   setup.sh [core|all|bench]   core: the native build; all: also what the
-#                         tests need, the Windows cross build with Wine and
-#                         the WebAssembly build with node and Chromium
-#                         (default); bench: the native build and the peer
-#                         programs the benchmarks measure against
+#   setup.sh [core|package|all|bench]
+#     core     the native build
+#     package  what scripts/package.sh needs: the native build, the Windows
+#              cross build with NSIS, the WebAssembly build, the Debian
+#              package tools; no Wine, sway, Chromium or npm
+#     all      also what the tests need: Wine, Xvfb and XScreenSaver, sway,
+#              Chromium and npm (the default)
+#     bench    the native build and the peers the benchmarks measure against
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
@@ -13,16 +16,17 @@ what=${1:-all}
 core=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev libx11-dev libxext-dev libx11-xcb-dev
       libxcb-shm0-dev libxrender-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
       libwayland-dev wayland-protocols)
-# The tests: the Windows cross build under Wine with its installer and zip,
-# the X11 program on Xvfb with the real XScreenSaver daemon, the Wayland
-# program on a headless sway (and on weston, which has no layer-shell), and
-# the Debian packages (cpack needs file and dpkg-dev; debootstrap makes the
-# root they are installed into).
-tests=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 wine64 dpkg-dev bzip2
-       xvfb xserver-xephyr libxinerama1:i386 xdotool x11-utils imagemagick xscreensaver lintian man-db ffmpeg
-       file debootstrap nsis zip sway grim wtype swayidle weston)
-# The WebAssembly build, and its tests under node and in headless Chromium.
-web=(emscripten nodejs chromium)
+# The artifacts: the Windows cross build (bzip2 unpacks Debian's mingw-w64
+# source) with its installer and zip, the WebAssembly build, and the Debian
+# packages (cpack needs file and dpkg-dev; debootstrap makes the root that
+# package.sh --check installs them into).
+package=(g++-mingw-w64-i686 mingw-w64-i686-dev bzip2 nsis zip emscripten nodejs dpkg-dev file debootstrap)
+# The tests: the Windows build under Wine, the X11 program on Xvfb with the
+# real XScreenSaver daemon, the Wayland program on a headless sway (and on
+# weston, which has no layer-shell), the packages' checks, and the
+# WebAssembly build in headless Chromium.
+tests=(wine wine32:i386 wine64 xvfb xserver-xephyr libxinerama1:i386 xdotool x11-utils imagemagick xscreensaver
+       lintian man-db ffmpeg sway grim wtype swayidle weston chromium)
 # The NEON kernels, cross-compiled for ARM64 and tested under qemu's user mode.
 arm=(g++-aarch64-linux-gnu qemu-user)
 # The benchmarks' peers: flam3-render for bench/poster_bench.sh.
@@ -84,10 +88,23 @@ ensure_deb_src() {
 # folder and prints that folder; the caller takes what it needs. The caller
 # has made sure of the deb-src entry (this runs in a subshell).
 fetch_debian_source() {
-  local package=$1 scratch tarball
+  local package=$1 scratch tarball uri name hash
   scratch=$(mktemp -d)
-  (cd "$scratch" && apt-get source --download-only -q "$package" > /dev/null 2>&1) ||
-    { rm -rf "$scratch"; echo "setup: apt-get source $package failed" >&2; exit 1; }
+  if ! (cd "$scratch" && apt-get source --download-only -q "$package" > "$scratch/apt.log" 2>&1); then
+    # Some mirrors lack a source package's .dsc but serve its tarballs: the
+    # upstream one, from the same mirror, checked against the sha256 in the
+    # release's (signed) Sources index, as apt-get source checks it.
+    read -r uri name _ hash < <(apt-get source --print-uris -q "$package" 2> /dev/null |
+      grep -E "^'[^']*/${package}_[^_/']*\.orig\.tar\.[a-z0-9]+' " | head -n 1)
+    uri=${uri//\'/}
+    if [ -z "$uri" ] || [[ $hash != SHA256:* ]]; then
+      echo "setup: apt-get source $package failed: $(tail -n 3 "$scratch/apt.log")" >&2; rm -rf "$scratch"; exit 1
+    fi
+    echo "setup: apt-get source $package failed ($(grep -m 1 -E '^(E|Err):' "$scratch/apt.log")); fetching $name" \
+      "from the mirror, checked against the Sources index" >&2
+    /usr/lib/apt/apt-helper download-file "$uri" "$scratch/$name" "$hash" > "$scratch/apt.log" 2>&1 ||
+      { echo "setup: $uri: $(tail -n 3 "$scratch/apt.log")" >&2; rm -rf "$scratch"; exit 1; }
+  fi
   tarball=$(find "$scratch" -maxdepth 1 -name "${package}_*.orig.tar.*" ! -name '*.asc' | head -n 1)
   tar -xf "$tarball" -C "$scratch"
   echo "$scratch"
@@ -137,17 +154,22 @@ fetch_puppeteer() {
     puppeteer-core@24 > /dev/null
 }
 
-install_missing "${core[@]}"
-if [ "$what" = all ]; then
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    echo "setup: adding the i386 architecture for 32-bit Wine"
-    as_root dpkg --add-architecture i386
-    updated=false
-  fi
-  install_missing "${tests[@]}" "${web[@]}" "${arm[@]}"
-  fetch_scrnsave_source
-  fetch_benchmark_source
-  fetch_puppeteer
-fi
-if [ "$what" = bench ]; then install_missing "${bench[@]}"; fi
+case $what in
+  core) install_missing "${core[@]}" ;;
+  package)
+    install_missing "${core[@]}" "${package[@]}"
+    fetch_scrnsave_source ;;
+  all)
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+      echo "setup: adding the i386 architecture for 32-bit Wine"
+      as_root dpkg --add-architecture i386
+      updated=false
+    fi
+    install_missing "${core[@]}" "${package[@]}" "${tests[@]}" "${arm[@]}"
+    fetch_scrnsave_source
+    fetch_benchmark_source
+    fetch_puppeteer ;;
+  bench) install_missing "${core[@]}" "${bench[@]}" ;;
+  *) echo "usage: scripts/setup.sh [core|package|all|bench]" >&2; exit 2 ;;
+esac
 echo "setup: ready ($what)"

@@ -18,6 +18,24 @@ inline std::vector<std::uint32_t> Snapshot() { return {frameBuffer, frameBuffer 
 
 inline void Restore(const std::vector<std::uint32_t>& words) { std::copy(words.begin(), words.end(), frameBuffer); }
 
+// Runs kernel(picture) with picture the words frameBuffer pointed at and
+// frameBuffer pointed at a decoy meanwhile, and returns what it returns: a
+// kernel that reads or writes frameBuffer in place of the words it is given
+// draws a different picture, and a write to the decoy fails here too.
+template <class Kernel>
+auto OnPictureElsewhere(Kernel kernel)
+{
+    constexpr std::uint32_t DecoyWord = 0x5EC0DE5Eu;
+    static std::vector<std::uint32_t> decoy(FramePixels);
+    std::fill(decoy.begin(), decoy.end(), DecoyWord);
+    std::uint32_t* const picture = frameBuffer;
+    frameBuffer = decoy.data();
+    const auto result = kernel(picture);
+    frameBuffer = picture;
+    EXPECT_EQ(std::count(decoy.begin(), decoy.end(), DecoyWord), FramePixels) << "a kernel wrote frameBuffer";
+    return result;
+}
+
 // The index of the first differing word, or -1.
 inline int FirstDifference(const std::vector<std::uint32_t>& expected)
 {

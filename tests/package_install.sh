@@ -3,9 +3,10 @@
 # from the files, into a fresh minimal root of this machine's release.
 # sinecloud alone brings none of FFmpeg's libraries; each program then runs
 # there (so Depends is complete); and a purge leaves no file of theirs and
-# no trace in dpkg. The minimal root is made once with debootstrap, from
-# the mirror this machine's apt uses, and kept as a tarball outside the
-# build tree; every run unpacks a fresh copy. Needs root (chroot).
+# no trace in dpkg. The fresh root is scripts/debian-root.sh's: made once
+# with debootstrap from the mirror this machine's apt uses and kept outside
+# the build tree, with the release's -updates and -security suites.
+# Needs root (chroot).
 #   package_install.sh SINECLOUD_DEB SINECLOUD_RENDER_DEB
 #   package_install.sh --build BUILD_DIR      (makes them with cpack first)
 set -u
@@ -15,39 +16,27 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 [ "$(id -u)" -eq 0 ] || { echo "a chroot needs root: skipped"; exit 77; }
-command -v debootstrap > /dev/null || { echo "debootstrap is missing (scripts/setup.sh all installs it): skipped"; exit 77; }
+# shellcheck source=../scripts/debian-root.sh
+. "$(dirname "$0")/../scripts/debian-root.sh"
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+if [ ! -s "$debian_root_cache/$suite-minbase.tar.gz" ] && ! command -v debootstrap > /dev/null; then
+  echo "debootstrap is missing (scripts/setup.sh all installs it): skipped"; exit 77
+fi
 
 if [ "${1:-}" = --build ]; then
   cpack --config "$2/CPackConfig.cmake" -G DEB -B "$work/out" > "$work/cpack.log" 2>&1 ||
     { echo "FAIL: cpack: $(tail -n 5 "$work/cpack.log")"; exit 1; }
-  set -- "$(ls "$work"/out/sinecloud_*_amd64.deb)" "$(ls "$work"/out/sinecloud-render_*_amd64.deb)"
+  set -- "$(ls "$work"/out/sinecloud_*.deb)" "$(ls "$work"/out/sinecloud-render_*.deb)"
 fi
 hack_deb=$1 render_deb=$2
 for deb in "$hack_deb" "$render_deb"; do [ -f "$deb" ] || { echo "FAIL: no $deb"; exit 1; }; done
-
-suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-cache=${SINECLOUD_ROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/sinecloud}
-base=$cache/$suite-minbase.tar.gz
-mkdir -p "$cache"
-(
-  flock 9
-  [ -s "$base" ] && exit 0
-  mirror=$(apt-cache policy | awk -v suite="$suite" '$3 == suite "/main" && $2 ~ /^https?:/ { print $2; exit }')
-  [ -n "$mirror" ] || { echo "FAIL: no apt mirror for $suite on this machine"; exit 1; }
-  echo "making a minimal $suite root with debootstrap (once; kept in $base)"
-  debootstrap --variant=minbase "$suite" "$work/base" "$mirror" > "$work/debootstrap.log" 2>&1 ||
-    { echo "FAIL: debootstrap: $(tail -n 5 "$work/debootstrap.log")"; exit 1; }
-  tar -C "$work/base" -czf "$base.part" . && mv "$base.part" "$base"
-  rm -rf "$work/base"
-) 9> "$cache/lock" || exit 1
+debian_root_base "$suite" > /dev/null || { echo "FAIL: no minimal $suite root"; exit 1; }
 
 # A fresh copy of the minimal root, with the packages in /debs.
 root=$work/root
 fresh_root() {
   rm -rf "$root"
-  mkdir "$root"
-  tar -C "$root" -xzf "$base" || { echo "FAIL: cannot unpack $base"; exit 1; }
-  cp /etc/resolv.conf "$root/etc/resolv.conf" 2> /dev/null
+  debian_root_new "$suite" "$root" || { echo "FAIL: no fresh $suite root"; exit 1; }
   mkdir "$root/debs"
   cp "$hack_deb" "$root/debs/sinecloud.deb"
   cp "$render_deb" "$root/debs/sinecloud-render.deb"
@@ -73,6 +62,9 @@ grep -qx sinecloud "$work/brought" || fail "sinecloud is not installed"
 grep -E '^(libav|libswscale|libva|libvdpau|mesa|libgl)' "$work/brought" && fail "sinecloud brings FFmpeg's or the GPU's libraries"
 echo "sinecloud brings $(($(wc -l < "$work/brought") - 1)) packages: $(grep -vx sinecloud "$work/brought" | tr '\n' ' ')"
 in_root /usr/libexec/xscreensaver/sinecloud -help > "$work/run.log" 2>&1 || fail "the installed hack does not run: $(cat "$work/run.log")"
+if grep -qx /usr/bin/sinecloud-wayland <(dpkg-deb -c "$hack_deb" | awk '{print $6}' | sed 's|^\./|/|'); then
+  in_root sinecloud-wayland --help > "$work/run.log" 2>&1 || fail "the installed sinecloud-wayland does not run: $(cat "$work/run.log")"
+fi
 in_root sinecloud-xscreensaver-add --help > "$work/run.log" 2>&1 || fail "sinecloud-xscreensaver-add does not run: $(cat "$work/run.log")"
 
 apt_in_root install --no-install-recommends /debs/sinecloud-render.deb ||
@@ -97,8 +89,25 @@ in_root dpkg-query -W -f '${Package} ${db:Status-Abbrev}\n' sinecloud sinecloud-
   fail "dpkg still knows them: $(cat "$work/state")"
 apt_in_root autoremove --purge || fail "apt cannot remove what they brought: $(tail -n 5 "$work/apt.log")"
 packages > "$work/packages.3"
-cmp -s "$work/packages.0" "$work/packages.3" ||
-  fail "after autoremove the root's packages differ: $(diff "$work/packages.0" "$work/packages.3" | head)"
+# Every package of the fresh root stays. One they brought may stay too, as
+# apt keeps it, when it was installed as a dependency and a package of the
+# fresh root recommends or suggests it (Debian 13's libidn2-0).
+comm -23 "$work/packages.0" "$work/packages.3" > "$work/gone"
+[ -s "$work/gone" ] && fail "the purge took packages of the fresh root: $(cat "$work/gone")"
+comm -13 "$work/packages.0" "$work/packages.3" > "$work/kept"
+if [ -s "$work/kept" ]; then
+  in_root apt-mark showauto | sort > "$work/auto"
+  # shellcheck disable=SC2046
+  in_root dpkg-query -W -f '${Recommends}, ${Suggests}\n' $(cat "$work/packages.0") | tr ',|' '\n\n' |
+    sed 's/^ *//; s/[ :(].*//' | sort -u > "$work/wanted"
+  while read -r package; do
+    if grep -qx "$package" "$work/auto" && grep -qx "$package" "$work/wanted"; then
+      echo "kept by autoremove, as the fresh root's packages recommend or suggest it: $package"
+    else
+      fail "after autoremove $package stays, which nothing of the fresh root asks for"
+    fi
+  done < "$work/kept"
+fi
 
 # MATE's screen saver lists the desktop entry: in a second fresh root with
 # sinecloud and mate-screensaver, told to show that entry, it runs the hack,

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FrameClock.h"
-#include "KernelChoice.h"
+#include "sinecloud/Core.h"
 
 enum class HashMode { None, EveryFrame, FinalFrame };
 
@@ -31,7 +31,7 @@ struct RenderOptions {
     int posterHeight = 0;
     std::int64_t iterations = 10000000;
     int depth = 8;
-    KernelChoice kernels = KernelChoice::Auto;
+    sinecloud::KernelChoice kernels = sinecloud::KernelChoice::Auto;
     bool help = false;
 };
 

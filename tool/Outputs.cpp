@@ -6,8 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "FrameBuffer.h"
+#include "sinecloud/Core.h"
 
+using sinecloud::FrameBytes;
+using sinecloud::FramePixels;
 
 namespace {
 

@@ -38,11 +38,16 @@
 #include <new>
 #include <vector>
 
-#include "Attractor.h"
 #include "Cores.h"
 #include "Memory.h"
 #include "Png.h"
+#include "sinecloud/Core.h"
 #include "sinecloud/Rotation.h"
+
+using sinecloud::FrameAngles;
+using sinecloud::GreenIndexLag;
+using sinecloud::OrbitPair;
+using sinecloud::RedIndexLag;
 
 namespace {
 
@@ -185,7 +190,7 @@ Orbits PlanOrbits(std::int64_t steps)
 {
     const int count = static_cast<int>(std::clamp<std::int64_t>(steps / LeastOrbitSteps, 1, MostOrbits));
     Orbits orbits;
-    OrbitPair walker = CurrentOrbitPair();
+    OrbitPair walker = sinecloud::CurrentOrbitPair();
     Extended newest[2 * OrbitSpacing];
     for (int k = 0; k < count + (count & 1); ++k) {
         if (k % 2 == 0)
@@ -197,7 +202,7 @@ Orbits PlanOrbits(std::int64_t steps)
         pair.x2[lane] = k == 0 ? walker.x2[0] : walker.x2[0] + Nudge;
         const std::int64_t drawn = k < count ? steps / count + (k < steps % count ? 1 : 0) : 0;
         orbits.stretches.push_back({k == 0 ? 0 : OrbitSpacing, drawn});
-        StepOrbitPair(walker, newest, OrbitSpacing);
+        sinecloud::StepOrbitPair(walker, newest, OrbitSpacing);
     }
     return orbits;
 }
@@ -246,7 +251,7 @@ void RunPair(OrbitPair pair, const Stretch* stretch, Progress& progress, Visit&&
     Extended newest[2 * Block];
     for (std::int64_t step = 0; step < length; step += Block) {
         const int count = static_cast<int>(std::min<std::int64_t>(Block, length - step));
-        StepOrbitPair(pair, newest, count);
+        sinecloud::StepOrbitPair(pair, newest, count);
         for (int lane = 0; lane < 2; ++lane) {
             const std::int64_t end = stretch[lane].lead + stretch[lane].drawn;
             for (int i = 0; i < count && step + i < end; ++i)
@@ -333,7 +338,7 @@ bool DrawPoster(const PosterSettings& settings, std::FILE* out, std::string& err
             o.w[1] = o.w[2];
             o.w[2] = static_cast<float>(((n - low) * scale) - 0.5L);
             std::copy(o.colour + 1, o.colour + 5, o.colour);
-            o.colour[4] = ColourIndex(o.w[2]);
+            o.colour[4] = sinecloud::ColourIndex(o.w[2]);
             if (step < 4 || step < orbits.stretches[2 * p + lane].lead)
                 return;
             using A = sinecloud::ScalarArithmetic<double>;

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "RenderFrame.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FrameAngles;
 
 // The longest orbit a poster takes.
 constexpr std::int64_t MostPosterIterations = 10'000'000'000;

@@ -18,8 +18,11 @@ extern "C" {
 #endif
 
 #include "Cores.h"
-#include "FrameBuffer.h"
 #include "Stretch.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FrameHeight;
+using sinecloud::FrameWidth;
 
 const bool VideoSupported = true;
 
@@ -58,7 +61,10 @@ struct Sink {
 
 // The muxer's writes and seeks on the tool's file (MP4 seeks back to
 // complete its header), offsets counted from the video's start.
-int WritePacket(void* opaque, std::uint8_t* data, int size)
+// libavformat 61 hands the data over as const, older ones do not; the
+// template takes whichever the header asks for.
+template <typename Byte>
+int WritePacket(void* opaque, Byte* data, int size)
 {
     auto* sink = static_cast<Sink*>(opaque);
     errno = 0;

@@ -6,19 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "Attractor.h"
 #include "Caption.h"
-#include "FrameBuffer.h"
-#include "KernelChoice.h"
 #include "KernelsVariable.h"
-#include "OutputFile.h"
 #include "Options.h"
+#include "OutputFile.h"
 #include "Outputs.h"
 #include "Png.h"
 #include "Poster.h"
-#include "RenderFrame.h"
 #include "Terminal.h"
 #include "Video.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FramePixels;
 
 namespace {
 
@@ -37,7 +36,7 @@ void PrintHashLine(int frame)
 {
     char caption[CaptionSize];
     FormatAttractorCaption(caption, sizeof caption);
-    std::printf("%d\t%s\t%016llx\n", frame, caption, static_cast<unsigned long long>(HashFrame(frameBuffer)));
+    std::printf("%d\t%s\t%016llx\n", frame, caption, static_cast<unsigned long long>(HashFrame(pixels)));
 }
 
 // The reason standard output failed, or nothing when it did not.
@@ -66,12 +65,12 @@ template <class Enough, class Each>
 int RenderFrames(const RenderOptions& options, int frames, int progressEvery, Enough enough, Each each,
                  std::string& error)
 {
-    timeValue = options.timeStart;
+    float time = options.timeStart;
     int frame = 0;
     while (frame < frames && !enough()) {
         ++frame;
-        timeValue = timeValue + options.timeStep;
-        RenderFrame();
+        time = time + options.timeStep;
+        sinecloud::DrawFrame(pixels, time);
         if (!each(error))
             return -1;
         if (options.hashes == HashMode::EveryFrame)
@@ -94,12 +93,16 @@ int DrawPoster(const RenderOptions& options, OutputFile& file)
     constexpr int ShownFrames = 5;
     std::string error;
     RenderFrames(
-        options, PosterSearchFrames, 0, [] { return attractor.age >= ShownFrames; },
+        options, PosterSearchFrames, 0, [] { return sinecloud::AttractorOnShow().framesRecorded >= ShownFrames; },
         [](std::string&) { return true; }, error);
-    if (attractor.age < ShownFrames)
+    if (sinecloud::AttractorOnShow().framesRecorded < ShownFrames)
         return Fail(ExitOutputFailed, "--poster: no attractor was accepted");
-    const PosterSettings settings{options.posterWidth, options.posterHeight, options.iterations, options.depth,
-                                  ComputeFrameAngles(options.timeStart), StderrIsTerminal()};
+    const PosterSettings settings{options.posterWidth,
+                                  options.posterHeight,
+                                  options.iterations,
+                                  options.depth,
+                                  sinecloud::ComputeFrameAngles(options.timeStart),
+                                  StderrIsTerminal()};
     if (!WritePoster(settings, file.Stream(), error))
         return Fail(ExitOutputFailed, options.png + ": " + error);
     return 0;
@@ -183,10 +186,9 @@ int main(int argc, char** argv)
 
     if (!ApplyKernelsVariable(error))
         return Fail(ExitBadInput, error);
-    if (options->kernels != KernelChoice::Auto && !ChooseKernels(options->kernels))
+    if (options->kernels != sinecloud::KernelChoice::Auto && !sinecloud::ChooseKernels(options->kernels))
         return Fail(ExitBadInput, "--kernels: this processor or build has no such kernel set");
 
-    frameBuffer = pixels;
     if (!options->initFrame.empty() && !ReadInitFrame(options->initFrame, pixels, error))
         return Fail(ExitBadInput, "--init-frame: " + error);
 
@@ -197,7 +199,7 @@ int main(int argc, char** argv)
             return Fail(ExitOutputFailed, error);
 
     if (options->counterGiven)
-        UseCounterSequence(options->counterStart, options->counterStep);
+        sinecloud::UseCounterSequence(options->counterStart, options->counterStep);
     if (const int code = options->posterWidth != 0 ? DrawPoster(*options, outputs[0].file) : DrawFrames(*options, outputs);
         code != 0)
         return code;

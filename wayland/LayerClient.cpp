@@ -17,13 +17,16 @@
 #include <cstring>
 #include <list>
 
-#include "FrameBuffer.h"
 #include "Stretch.h"
+#include "sinecloud/Core.h"
 #include "viewporter-client-protocol.h"
 // The layer-shell glue names a parameter "namespace", a keyword here: only a
 // macro renames it in a header that is generated.
 #define namespace layerNamespace
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
+
+using sinecloud::FrameHeight;
+using sinecloud::FrameWidth;
 #undef namespace
 
 namespace {
@@ -261,31 +264,41 @@ void PointerAt(State& s, double x, double y)
         s.endRequested = true;
 }
 
-const wl_pointer_listener pointerListener = {
-    .enter =
-        [](void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
-            auto* s = static_cast<State*>(data);
-            wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);  // no cursor over the saver
-            s->pointerSurface = surface;
-            PointerAt(*s, wl_fixed_to_double(x), wl_fixed_to_double(y));
-        },
-    .leave = [](void* data, wl_pointer*, std::uint32_t, wl_surface*) { static_cast<State*>(data)->pointerSurface = nullptr; },
-    .motion =
-        [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
-            PointerAt(*static_cast<State*>(data), wl_fixed_to_double(x), wl_fixed_to_double(y));
-        },
-    .button =
-        [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t buttonState) {
-            if (buttonState == WL_POINTER_BUTTON_STATE_PRESSED)
-                static_cast<State*>(data)->endRequested = true;
-        },
-    .axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
-    .frame = [](void*, wl_pointer*) {},
-    .axis_source = [](void*, wl_pointer*, std::uint32_t) {},
-    .axis_stop = [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
-    .axis_discrete = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
-    .axis_value120 = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
-};
+// libwayland 1.23 added a member, for an event of wl_pointer version 9
+// (the seat is bound at a lower one); it is set where the header has it.
+template <typename Listener>
+constexpr Listener MakePointerListener()
+{
+    Listener listener{};
+    listener.enter = [](void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface, wl_fixed_t x,
+                        wl_fixed_t y) {
+        auto* s = static_cast<State*>(data);
+        wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);  // no cursor over the saver
+        s->pointerSurface = surface;
+        PointerAt(*s, wl_fixed_to_double(x), wl_fixed_to_double(y));
+    };
+    listener.leave = [](void* data, wl_pointer*, std::uint32_t, wl_surface*) {
+        static_cast<State*>(data)->pointerSurface = nullptr;
+    };
+    listener.motion = [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+        PointerAt(*static_cast<State*>(data), wl_fixed_to_double(x), wl_fixed_to_double(y));
+    };
+    listener.button = [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t buttonState) {
+        if (buttonState == WL_POINTER_BUTTON_STATE_PRESSED)
+            static_cast<State*>(data)->endRequested = true;
+    };
+    listener.axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {};
+    listener.frame = [](void*, wl_pointer*) {};
+    listener.axis_source = [](void*, wl_pointer*, std::uint32_t) {};
+    listener.axis_stop = [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {};
+    listener.axis_discrete = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {};
+    listener.axis_value120 = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {};
+    if constexpr (requires { listener.axis_relative_direction; })
+        listener.axis_relative_direction = [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {};
+    return listener;
+}
+
+const wl_pointer_listener pointerListener = MakePointerListener<wl_pointer_listener>();
 
 // Takes the keyboard and the pointer while the seat has them, and lets go
 // of each when the seat loses it, so that the next one is seen.
@@ -428,7 +441,10 @@ void State::CreateSurface(OutputSurface& o)
     if (viewporter != nullptr && !setup.clientScaling)
         o.viewport = wp_viewporter_get_viewport(viewporter, o.surface);
     const auto layerKind = setup.background ? ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY;
-    o.layer = zwlr_layer_shell_v1_get_layer_surface(layerShell, o.surface, o.output, layerKind, "sinecloud");
+    // Namespaces of their own, so that a compositor's rules can tell the
+    // saver from the wallpaper.
+    const char* layerName = setup.background ? "sinecloud-wallpaper" : "sinecloud";
+    o.layer = zwlr_layer_shell_v1_get_layer_surface(layerShell, o.surface, o.output, layerKind, layerName);
     zwlr_layer_surface_v1_add_listener(o.layer, &layerListener, &o);
     zwlr_layer_surface_v1_set_anchor(o.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
                                                   ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);

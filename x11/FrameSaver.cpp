@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "FrameBuffer.h"
 #include "OutputFile.h"
 #include "Png.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FramePixels;
 
 namespace {
 

@@ -1,8 +1,11 @@
 #include "Presenter.h"
 
 #include "ErrorTrap.h"
-#include "FrameBuffer.h"
 #include "Stretch.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FrameHeight;
+using sinecloud::FrameWidth;
 
 bool Presenter::Open(Display* display, const TargetWindow& target, bool allowScaling)
 {

@@ -16,10 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "Attractor.h"
 #include "Caption.h"
 #include "ErrorTrap.h"
-#include "FrameBuffer.h"
 #include "FrameClock.h"
 #include "FrameRateMeter.h"
 #include "FrameSaver.h"
@@ -27,9 +25,13 @@
 #include "KernelsVariable.h"
 #include "OutputFile.h"
 #include "Presenter.h"
-#include "RenderFrame.h"
 #include "Signals.h"
 #include "TargetWindow.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FrameHeight;
+using sinecloud::FramePixels;
+using sinecloud::FrameWidth;
 
 namespace {
 
@@ -57,8 +59,10 @@ struct Hack {
     TargetWindow target;
     Presenter presenter;
     char caption[CaptionSize] = {};
+    std::uint32_t* picture = nullptr;  // the core's pixels
+    float time = 0;  // the last frame's clock
     std::uint64_t frameSerial = 0;  // frames drawn since the start
-    float resetTime = 0;            // the clock at the current attractor's reset
+    float resetTime = 0;  // the clock at the current attractor's reset
     FrameSaver saver;               // outlives the connection: saves finish after it closes
 
     ~Hack()
@@ -76,7 +80,7 @@ struct Hack {
 void ShowFrame(Hack& hack, const std::string& overlay)
 {
     const TargetWindow& target = hack.target;
-    hack.presenter.Show(frameBuffer);
+    hack.presenter.Show(hack.picture);
     if (!overlay.empty()) {
         XSetForeground(hack.display, hack.presenter.Gc(), 0xFFFFFFFFul);
         XDrawString(hack.display, target.window, hack.presenter.Gc(), 8, target.height - 10, overlay.c_str(),
@@ -99,10 +103,11 @@ void ShowFrame(Hack& hack, const std::string& overlay)
 void SaveFrame(Hack& hack)
 {
     const TargetWindow& target = hack.target;
-    const int frames = AttractorFramesShown();
+    const sinecloud::ShownAttractor shown = sinecloud::AttractorOnShow();
+    const int frames = shown.framesShown;
     const int scale = std::clamp(std::min(target.width / FrameWidth, target.height / FrameHeight), 1, 8);
-    hack.saver.Request(hack.frameSerial, static_cast<std::uint32_t>(attractor.seed), frames, scale,
-                       ReplayClockFor(hack.resetTime, timeValue, frames), frameBuffer);
+    hack.saver.Request(hack.frameSerial, shown.seed, frames, scale, ReplayClockFor(hack.resetTime, hack.time, frames),
+                       hack.picture);
 }
 
 // Handles queued events; returns false when the program should end.
@@ -132,7 +137,7 @@ bool HandleEvents(Hack& hack)
                 if (key == XK_s)
                     SaveFrame(hack);
                 if (key == XK_n)
-                    EndAttractor();
+                    sinecloud::EndAttractor();
             }
             break;
         case ClientMessage:
@@ -179,7 +184,7 @@ int main(int argc, char** argv)
     if (!options)
         return Fail(ExitBadOption, error);
     if (options->help) {
-        std::fputs(HackUsage, stdout);
+        std::fputs(HackUsage().c_str(), stdout);
         return 0;
     }
     if (!ApplyKernelsVariable(error))
@@ -204,19 +209,19 @@ int main(int argc, char** argv)
     // The core draws in the shared image where it can, else here and the
     // presenter copies.
     std::uint32_t* canvas = hack.presenter.Canvas();
-    frameBuffer = canvas != nullptr ? canvas : pixels;
+    hack.picture = canvas != nullptr ? canvas : pixels;
     if (options->counterGiven)
-        UseCounterSequence(options->counterStart, options->counterStep);
+        sinecloud::UseCounterSequence(options->counterStart, options->counterStep);
     const std::int64_t delay = static_cast<std::int64_t>(options->delayMicroseconds) * 1000;
     FrameRateMeter meter(Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID));
     std::int64_t deadline = Now(CLOCK_MONOTONIC);
     FrameClock clock;
     while (!QuitSignalled() && HandleEvents(hack)) {
-        timeValue = NextTimeValue(clock, Now(CLOCK_MONOTONIC), NanosecondsPerSecond, timeValue);
-        RenderFrame();
+        hack.time = NextTimeValue(clock, Now(CLOCK_MONOTONIC), NanosecondsPerSecond, hack.time);
+        sinecloud::DrawFrame(hack.picture, hack.time);
         ++hack.frameSerial;
-        if (attractor.age == -3)
-            hack.resetTime = timeValue;  // this frame reset it
+        if (sinecloud::AttractorOnShow().justReset)
+            hack.resetTime = hack.time;
         if (options->showFps)
             meter.CountFrame(Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID));
         ShowFrame(hack, options->showFps ? meter.Text() : std::string());

@@ -17,14 +17,12 @@ TrailScratch trailScratch{};
 
 namespace {
 
-// The sets the processor runs, asked once; then the set in use, and
-// whether the generator takes its sines four at once with it.
+// The sets the processor runs, asked once; then the set in use.
 struct InstructionSetState {
     bool probed;
     int availableCount;
     const KernelSet* available[3];  // the portable set and at most two others
     const KernelSet* active;
-    bool fourSines;
 };
 InstructionSetState instructionSets{};
 
@@ -68,7 +66,7 @@ void Use(const KernelSet& set)
     instructionSets.active = &set;
     // The four sines run on AVX2 and FMA, and only where the library's
     // sine is the form they copy.
-    instructionSets.fourSines = set.choice == KernelChoice::Avx2 && LibraryHasFourSines();
+    UseFourSines(set.choice == KernelChoice::Avx2 && LibraryHasFourSines());
 }
 
 const KernelSet& Active()
@@ -80,7 +78,7 @@ const KernelSet& Active()
 
 }  // namespace
 
-bool ChooseKernels(KernelChoice choice)
+bool sinecloud::ChooseKernels(KernelChoice choice)
 {
     const KernelSet* set = Find(choice);
     if (set == nullptr)
@@ -89,7 +87,7 @@ bool ChooseKernels(KernelChoice choice)
     return true;
 }
 
-bool KernelChoiceNamed(const char* name, KernelChoice& choice)
+bool sinecloud::KernelChoiceNamed(const char* name, KernelChoice& choice)
 {
     constexpr struct {
         const char* name;
@@ -106,12 +104,6 @@ bool KernelChoiceNamed(const char* name, KernelChoice& choice)
 }
 
 const KernelSet& ActiveKernels() { return Active(); }
-
-bool UsingFourSines()
-{
-    Active();
-    return instructionSets.fourSines;
-}
 
 std::span<const KernelSet* const> AvailableKernelSets()
 {

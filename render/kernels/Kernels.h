@@ -58,8 +58,11 @@ struct TrailScratch {
 };
 extern TrailScratch trailScratch;
 
-// Blends the taps of one point on the given pixels, in order, each as one
-// word where the shade is at most 256 and the colour indices 0 to 256,
-// otherwise through PlotTap: the point-by-point blend of every set, on SSE2.
-void PlotTapsAsWords(const std::uint32_t* pixel, int taps, std::uint32_t shade, std::int32_t red, std::int32_t green);
-void PlotTapAsWord(std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green);
+// Blends the taps of one point on words[pixel[0]], words[pixel[1]], ... in
+// order, each as one word where the shade is at most 256 and the colour
+// indices 0 to 256, otherwise through PlotTap: the point-by-point blend of
+// every set, on SSE2.
+void PlotTapsAsWords(std::uint32_t* words, const std::uint32_t* pixel, int taps, std::uint32_t shade, std::int32_t red,
+                     std::int32_t green);
+void PlotTapAsWord(std::uint32_t* words, std::uint32_t pixel, std::uint32_t shade, std::int32_t red,
+                   std::int32_t green);

@@ -2,6 +2,7 @@
 // through PlotTap, and a frame built from the straightforward stages.
 #include "AttractorTesting.h"
 #include "FrameBuffer.h"
+#include "Kernels.h"
 #include "PlotTap.h"
 #include "Projection.h"
 #include "Reference.h"
@@ -22,16 +23,17 @@ void PlotPointsReference(const FrameAngles& angles)
             continue;
         point.shade = ShadeOf<TruncateToInt32>(rotated);
         for (int tap = 0; tap < 3; ++tap)
-            PlotTap(TapPixel(point, i, tap), point.shade, colour[i - RedIndexLag], colour[i - GreenIndexLag]);
+            PlotTap(frameBuffer, TapPixel(point, i, tap), point.shade, colour[i - RedIndexLag],
+                    colour[i - GreenIndexLag]);
     }
 }
 
 void ApplyTrailEffectsReference(float a, float b)
 {
-    FadePixels();
-    BlurHorizontally();
-    BlurVertically();
-    AddFeedback(ComputeFeedbackShift(a, b));
+    FadePixels(frameBuffer);
+    BlurHorizontally(frameBuffer);
+    BlurVertically(frameBuffer);
+    AddFeedback(frameBuffer, ComputeFeedbackShift(a, b));
 }
 
 void RenderFrameReference()

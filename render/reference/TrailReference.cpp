@@ -10,9 +10,8 @@ namespace {
 
 // Forward then backward: each step reads only words this sweep has not yet
 // rewritten, so no copy of the picture is needed.
-void BlurAlong(int stride)
+void BlurAlong(std::uint32_t* w, int stride)
 {
-    std::uint32_t* w = frameBuffer;
     const int last = FramePixels - stride;
     for (int i = 0; i < last; ++i)
         w[i] = AverageWords(w[i], w[i + stride]);
@@ -22,9 +21,8 @@ void BlurAlong(int stride)
 
 }  // namespace
 
-void FadePixels()
+void FadePixels(std::uint32_t* w)
 {
-    std::uint32_t* w = frameBuffer;
     for (int i = 0; i < FramePixels; ++i)
         w[i] = FadeAllBytes(w[i]);
     // The intensity byte fades a second time.
@@ -33,15 +31,14 @@ void FadePixels()
 }
 
 // The whole picture is one line: column 319 neighbours the next row's column 0.
-void BlurHorizontally() { BlurAlong(1); }
+void BlurHorizontally(std::uint32_t* words) { BlurAlong(words, 1); }
 
-void BlurVertically() { BlurAlong(FrameWidth); }
+void BlurVertically(std::uint32_t* words) { BlurAlong(words, FrameWidth); }
 
 // Sources are read from the picture as this pass leaves it, so a source that
 // was already a destination is read with its addition.
-void AddFeedback(FeedbackShift shift)
+void AddFeedback(std::uint32_t* w, FeedbackShift shift)
 {
-    std::uint32_t* w = frameBuffer;
     int r = shift.row;
     for (int y = 0; y < FrameHeight; ++y) {
         int s = shift.column;

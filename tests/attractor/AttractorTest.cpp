@@ -1,9 +1,9 @@
 // Generator: seeds and parameters, the credit test, the order of reset,
 // step and record within an iteration, and the colour indices.
+#include <algorithm>
 #include <cmath>
 
 #include "CoreFixture.h"
-#include "RenderFrame.h"
 
 namespace {
 
@@ -26,28 +26,46 @@ TEST_F(AttractorTest, FirstIterationResetsFromTheCounter)
     EXPECT_EQ(sampleRing.writeIndex, 0) << "nothing is recorded while age is negative";
 }
 
-// What front ends do: a reproducible counter, frames counted from the
-// reset, and an attractor ended at once, which the next frame replaces.
+// What front ends see through the door: a reproducible counter, the
+// attractor on show counted from its reset (shown, just reset, recorded),
+// its life's end after the frame that takes the age past the last, and an
+// attractor ended at once, which the next frame replaces.
 TEST_F(AttractorTest, FrontEndsSeedCountAndEndTheAttractor)
 {
-    UseCounterSequence(0xABCD0000DEADBEEFull, 0x100);
+    sinecloud::UseCounterSequence(0xABCD0000DEADBEEFull, 0x100);
     AdvanceAttractor();
     CountFrameIntoAge();
-    EXPECT_EQ(static_cast<std::uint32_t>(attractor.seed), 0xDEADBEEFu);
-    EXPECT_EQ(AttractorFramesShown(), 1) << "the frame of the reset counts";
-    for (int frame = 2; frame <= 6; ++frame) {
+    sinecloud::ShownAttractor shown = sinecloud::AttractorOnShow();
+    EXPECT_EQ(shown.seed, 0xDEADBEEFu);
+    EXPECT_EQ(shown.tries, 1);
+    EXPECT_EQ(shown.framesShown, 1) << "the frame of the reset counts";
+    EXPECT_TRUE(shown.justReset);
+    for (int frame = 2; frame <= 260; ++frame) {
         CountFrameIntoAge();
-        EXPECT_EQ(AttractorFramesShown(), frame);
+        shown = sinecloud::AttractorOnShow();
+        const int recorded = std::max(frame - 4, 0);
+        EXPECT_EQ(shown.framesShown, frame);
+        EXPECT_FALSE(shown.justReset) << frame;
+        EXPECT_EQ(shown.framesRecorded, recorded) << frame;
+        EXPECT_EQ(shown.recording, recorded > 0) << frame;
+        EXPECT_EQ(attractor.resetPending, frame == 260 ? 1 : 0) << "a life of 256 recorded frames, " << frame;
     }
+    EXPECT_EQ(shown.tries, 0) << "the end of a life starts the count of tries again";
+    attractor = AttractorAtLoad;
+    counterSequence = {true, 0xABCD0000DEADBEEFull, 0x100};
+    AdvanceAttractor();
+    CountFrameIntoAge();
     attractor.tries = 5;
-    EndAttractor();
+    sinecloud::EndAttractor();
     EXPECT_EQ(attractor.resetPending, 1);
     EXPECT_EQ(attractor.tries, 0);
     AdvanceAttractor();
     CountFrameIntoAge();
-    EXPECT_NE(static_cast<std::uint32_t>(attractor.seed), 0xDEADBEEFu);
-    EXPECT_GE(attractor.tries, 1);
-    EXPECT_EQ(AttractorFramesShown(), 1);
+    shown = sinecloud::AttractorOnShow();
+    EXPECT_NE(shown.seed, 0xDEADBEEFu);
+    EXPECT_GE(shown.tries, 1);
+    EXPECT_EQ(shown.framesShown, 1);
+    EXPECT_TRUE(shown.justReset);
 }
 
 TEST_F(AttractorTest, SeedsAndParameters)

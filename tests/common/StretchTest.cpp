@@ -4,8 +4,12 @@
 
 #include <vector>
 
-#include "FrameBuffer.h"
 #include "Stretch.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FrameHeight;
+using sinecloud::FramePixels;
+using sinecloud::FrameWidth;
 
 namespace {
 

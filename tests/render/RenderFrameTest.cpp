@@ -1,9 +1,12 @@
 // Frame composer and point plotter: the start-up frame, the angles, the
 // blending rules of a tap, the age count, and rings of hostile samples.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "CoreFixture.h"
 #include "PlotTap.h"
@@ -70,7 +73,7 @@ TEST_F(RenderFrameTest, PlotTapBlendsTowardShadeAndColour)
     };
     for (const Case& c : cases) {
         frameBuffer[77] = c.before;
-        PlotTap(77, c.shade, c.red, c.green);
+        PlotTap(frameBuffer, 77, c.shade, c.red, c.green);
         EXPECT_EQ(frameBuffer[77], c.after) << c.name << ": " << std::hex << frameBuffer[77];
     }
 }
@@ -124,3 +127,65 @@ TEST_F(RenderFrameTest, NonFiniteSamplesLandAtTheCornerWithShadeZero)
 }
 
 }  // namespace
+
+// The door's snapshot at a reset: the picture and the ring before the frame
+// that ends an attractor, restored into a core that starts afresh with the
+// new attractor's seed, draw the same frames again; without the ring they
+// do not (the first frames after a reset plot the ring as it was). A ring
+// index read back from outside the ring stays inside it.
+TEST_F(RenderFrameTest, SnapshotAtAResetDrawsTheSameFramesAgain)
+{
+    const auto time = [](int frame) { return 7.5f + 3.0f * static_cast<float>(frame); };
+    sinecloud::UseCounterSequence(0xDEADBEEF, 0x9E3779B97F4A7C15);
+    for (int frame = 1; frame <= 40; ++frame)
+        sinecloud::DrawFrame(frameBuffer, time(frame));
+    ASSERT_TRUE(sinecloud::AttractorOnShow().recording) << "the ring must hold samples for the check to mean much";
+    static sinecloud::Snapshot atReset;
+    sinecloud::TakeSnapshot(frameBuffer, atReset);
+    // The next attractor is run C's first, which lives its whole life: the
+    // reset adds the old seed shifted both ways to the counter.
+    const auto old = static_cast<std::uint32_t>(attractor.seed);
+    sinecloud::UseCounterSequence(0xDEADBEEFu - ((old << 13) + static_cast<std::uint32_t>(attractor.seed >> 13)), 0);
+    sinecloud::EndAttractor();
+    std::vector<std::vector<std::uint32_t>> frames;
+    for (int frame = 41; frame <= 60; ++frame) {
+        sinecloud::DrawFrame(frameBuffer, time(frame));
+        frames.emplace_back(frameBuffer, frameBuffer + FramePixels);
+        if (frame == 41) {
+            ASSERT_TRUE(sinecloud::AttractorOnShow().justReset);
+        }
+    }
+    const sinecloud::ShownAttractor drawn = sinecloud::AttractorOnShow();
+    ASSERT_EQ(drawn.tries, 1) << "an attractor that is never rejected in these frames";
+
+    for (const bool withRing : {true, false}) {
+        attractor = AttractorAtLoad;
+        counterSequence = {};
+        sampleRing = {};
+        FillPicture(0xDEADBEEFu);
+        sinecloud::UseCounterSequence(drawn.seed, 0);
+        static sinecloud::Snapshot restored;
+        restored = atReset;
+        if (!withRing)
+            std::fill(std::begin(restored.samples), std::end(restored.samples), 0.0f);
+        sinecloud::RestoreSnapshot(restored, frameBuffer);
+        int differing = 0;
+        for (int frame = 41; frame <= 60; ++frame) {
+            sinecloud::DrawFrame(frameBuffer, time(frame));
+            differing += !std::equal(frames[frame - 41].begin(), frames[frame - 41].end(), frameBuffer);
+        }
+        EXPECT_EQ(sinecloud::AttractorOnShow().seed, drawn.seed);
+        if (withRing) {
+            EXPECT_EQ(differing, 0) << "frames drawn again from the snapshot differ";
+        } else {
+            EXPECT_GT(differing, 0) << "the ring makes no difference: the check sees nothing";
+        }
+    }
+
+    atReset.writeIndex = RingSize + 5;
+    sinecloud::RestoreSnapshot(atReset, frameBuffer);
+    EXPECT_EQ(sampleRing.writeIndex, 5);
+    atReset.writeIndex = -1;
+    sinecloud::RestoreSnapshot(atReset, frameBuffer);
+    EXPECT_EQ(sampleRing.writeIndex, RingSize - 1);
+}

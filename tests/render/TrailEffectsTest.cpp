@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "CoreFixture.h"
+#include "Kernels.h"
 #include "Reference.h"
 #include "TrailEffects.h"
 
@@ -38,7 +39,7 @@ TEST_F(TrailEffectsTest, FadesCarryAndBorrowAcrossBytes)
         frameBuffer[k] = cases[k].first;
         frameBuffer[FramePixels - 1 - k] = cases[k].first;
     }
-    FadePixels();
+    FadePixels(frameBuffer);
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         EXPECT_EQ(frameBuffer[k], cases[k].second) << std::hex << cases[k].first;
         EXPECT_EQ(frameBuffer[FramePixels - 1 - k], cases[k].second) << std::hex << cases[k].first;
@@ -50,7 +51,7 @@ TEST_F(TrailEffectsTest, FadesReachBlackInTheStatedNumberOfFrames)
     frameBuffer[0] = 0x000000F0;  // blue fades once per frame
     frameBuffer[1] = 0xF0000000;  // intensity fades twice
     for (int frame = 1; frame <= 52; ++frame) {
-        FadePixels();
+        FadePixels(frameBuffer);
         EXPECT_EQ(frameBuffer[0] == 0, frame >= 52) << "blue after " << frame;
         EXPECT_EQ(frameBuffer[1] == 0, frame >= 26) << "intensity after " << frame;
     }
@@ -100,9 +101,9 @@ TEST_F(TrailEffectsTest, BlurSpreadsALoneBlueAcrossRowsAndEnds)
         SCOPED_TRACE(c.name);
         FillPicture(0);
         Pixel(c.x, c.y) = 128;
-        FadePixels();
-        BlurHorizontally();
-        BlurVertically();
+        FadePixels(frameBuffer);
+        BlurHorizontally(frameBuffer);
+        BlurVertically(frameBuffer);
         ExpectPicture(c.expected);
     }
 }
@@ -127,7 +128,7 @@ TEST_F(TrailEffectsTest, FeedbackAddsHighNibblesWithCarries)
         FillPicture(0);
         Pixel(0, 2) = c.source;
         Pixel(0, 1) = c.destination;
-        AddFeedback({0, 0});
+        AddFeedback(frameBuffer, {0, 0});
         EXPECT_EQ(Pixel(0, 1), c.result) << std::hex << c.source;
     }
 }
@@ -138,7 +139,7 @@ TEST_F(TrailEffectsTest, FeedbackReadsSourcesItHasAlreadyUpdated)
     // and becomes 0xFFD; later destinations reading (0, 0) see that value.
     Pixel(0, 0) = 0x00000FFC;
     Pixel(240, 0) = 0x00001000;
-    AddFeedback(ComputeFeedbackShift(0, 0));
+    AddFeedback(frameBuffer, ComputeFeedbackShift(0, 0));
     EXPECT_EQ(Pixel(0, 0), 0x00000FFDu);
     EXPECT_EQ(Pixel(40, 0), 1u);
     EXPECT_EQ(Pixel(200, 0), 1u);

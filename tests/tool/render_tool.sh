@@ -66,7 +66,10 @@ done <<'TABLE'
 --time-step inf|2
 --frames 2 --time-start 1e-40 --time-step 1e-38|0
 --frames 2 --time-start 1.1754942e-38 --time-step 1e-50|0
---frames 2 --time-start -1e-50 --time-step 0x116C2p-149|0
+--frames 2 --time-start -1e-50 --time-step .0001e-36|0
+--frames 2 --time-step 0x1p1|2
+--frames 0x10|2
+--frames +5|2
 --depth 16|2
 --iterations 5000|2
 --time-step 3.4e38 --frames 2|2
@@ -185,16 +188,18 @@ if [ "$(id -u)" -eq 0 ]; then
   as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
   chown 65534:65534 "$work/owners/mine.raw"
   echo keep > "$work/owners/root.raw"
-  if $as_user "$tool" --help > /dev/null 2>&1; then
-    $as_user "$tool" --frames 2 --raw "$work/owners/theirs.raw" || fail "the user's own file in the open folder"
-    for target in mine.raw root.raw; do
-      $as_user "$tool" --frames 2 --raw "$work/owners/$target" 2> "$work/stderr"
-      [ $? -eq 1 ] && grep -q "$target: Permission denied" "$work/stderr" && [ "$(cat "$work/owners/$target")" = keep ] ||
-        fail "a $target the user cannot write: $(cat "$work/stderr")"
-    done
-  else
-    echo "skipped: unwritable targets as another user (the tool is not theirs to run)"
-  fi
+  # A copy the user can run: the build may be where only root enters.
+  mkdir "$work/bin"
+  cp "$tool" "$work/bin/sinecloud-render"
+  chmod 755 "$work/bin" "$work/bin/sinecloud-render"
+  $as_user "$work/bin/sinecloud-render" --help > /dev/null 2> "$work/stderr" ||
+    fail "the tool's copy does not run as another user: $(cat "$work/stderr")"
+  $as_user "$work/bin/sinecloud-render" --frames 2 --raw "$work/owners/theirs.raw" || fail "the user's own file in the open folder"
+  for target in mine.raw root.raw; do
+    $as_user "$work/bin/sinecloud-render" --frames 2 --raw "$work/owners/$target" 2> "$work/stderr"
+    [ $? -eq 1 ] && grep -q "$target: Permission denied" "$work/stderr" && [ "$(cat "$work/owners/$target")" = keep ] ||
+      fail "a $target the user cannot write: $(cat "$work/stderr")"
+  done
 else
   "$tool" --frames 2 --raw "$work/owners/mine.raw" 2> "$work/stderr"
   [ $? -eq 1 ] && grep -q 'mine.raw: Permission denied' "$work/stderr" && [ "$(cat "$work/owners/mine.raw")" = keep ] ||

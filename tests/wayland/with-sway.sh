@@ -3,7 +3,8 @@
 # come on standard input. Sway refuses to run as root: as root it runs as
 # an unprivileged user (made if need be), in a runtime folder of that user;
 # the command (which may be root) finds its socket in WAYLAND_DISPLAY (a
-# full path), its IPC socket in SWAYSOCK and its process id in SWAY_PID.
+# full path), its IPC socket in SWAYSOCK, its process id in SWAY_PID and
+# its log in SWAY_LOG.
 # Exits 77 only where sway is not installed or no such user can be made.
 #   with-sway.sh COMMAND... < CONFIG
 set -u
@@ -48,7 +49,7 @@ if [ -z "$socket" ] || [ -z "$display" ]; then
   echo "with-sway: sway did not start: $(tail -n 5 "$runtime/sway.log")"
   exit 1
 fi
-export WAYLAND_DISPLAY=$display SWAYSOCK=$socket SWAY_PID=$sway
+export WAYLAND_DISPLAY=$display SWAYSOCK=$socket SWAY_PID=$sway SWAY_LOG=$runtime/sway.log
 # The clients' own runtime folder, for what they may put there.
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR

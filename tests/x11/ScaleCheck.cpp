@@ -16,9 +16,13 @@
 #include <vector>
 
 #include "ErrorTrap.h"
-#include "FrameBuffer.h"
 #include "Presenter.h"
 #include "TargetWindow.h"
+#include "sinecloud/Core.h"
+
+using sinecloud::FrameHeight;
+using sinecloud::FramePixels;
+using sinecloud::FrameWidth;
 
 namespace {
 

@@ -132,6 +132,14 @@ start_daemon() {
   for _ in $(seq 100); do as_user xscreensaver-command -version > /dev/null 2>&1 && break; sleep 0.1; done
 }
 
+# sinecloud-xscreensaver-add, copied where the user can run it whoever owns
+# the checkout.
+add_command() {
+  cp "$(dirname "$0")/../../packaging/sinecloud-xscreensaver-add" "$work/bin/"
+  chmod 755 "$work/bin/sinecloud-xscreensaver-add"
+  echo "$work/bin/sinecloud-xscreensaver-add"
+}
+
 stop_daemon() {
   as_user xscreensaver-command -exit > /dev/null 2>&1
   for _ in $(seq 50); do kill -0 "$daemon" 2> /dev/null || break; sleep 0.1; done
@@ -205,6 +213,7 @@ DISPLAY=:9999||1|cannot open display ':9999'
 XSCREENSAVER_WINDOW=junk|-root|1|XSCREENSAVER_WINDOW: 'junk'
 XSCREENSAVER_WINDOW=0x1fffff0|-root|1|does not exist
 |-delay abc|2|-delay: 'abc'
+|-delay 999999999|2|-delay: '999999999' is not a whole number of microseconds from 0 to 100000000
 |-delay|2|-delay: missing value
 |-window-id xyz|2|-window-id: 'xyz'
 |-bogus|2|-bogus: unknown option
@@ -261,7 +270,7 @@ SETTINGS
     # line and a backup, changes nothing the second time, and the daemon
     # then runs sinecloud as that entry.
     daemon_user
-    add=$(cd "$(dirname "$0")/../../packaging" && pwd)/sinecloud-xscreensaver-add
+    add=$(add_command)
     file=$home/.xscreensaver
     # The system's list as a user's file holds it, open for one more entry.
     defaults_list() {
@@ -285,6 +294,18 @@ unfade:		False'
                     'pointerHysteresis: 10' > "$work/original" ;;
         disabled) printf '%s\n' "$settings" 'programs:	\' '		qix --root \n\' '-		sinecloud --root \n' \
                     > "$work/original" ;;
+        # A visual, then a name, then the command; a visual with a hyphen.
+        visual-named) printf '%s\n' "$settings" 'programs:	\' '		qix --root \n\' \
+                        '  GL:	"Sine cloud"	sinecloud --root \n' > "$work/original" ;;
+        visual-hyphen) printf '%s\n' "$settings" 'programs:	\' '		qix --root \n\' '  maze --root \n\' \
+                         '- default-n:	sinecloud --root \n' > "$work/original" ;;
+        # The resource form the system's file has, which the daemon ignores
+        # in this file (it runs the system's list), and two lists, of which
+        # it takes the last.
+        star-list) printf '%s\n' "$settings" '*programs:	\' '		qix --root \n\' '  GL:	"Maze" maze --root \n' \
+                     > "$work/original" ;;
+        two-lists) printf '%s\n' 'programs: qix --root \n' "$settings" 'programs:	\' '		maze --root \n\' \
+                     '		deco --root \n\' '		qix --root' > "$work/original" ;;
       esac
       [ "$expected" = defaults+1 ] && expected=$((defaults + 1))
       [ -f "$work/original" ] && { chmod 644 "$work/original"; cp "$work/original" "$file"; chown "$user" "$file" 2> /dev/null; }
@@ -303,11 +324,12 @@ unfade:		False'
         # Every line stays but the list's last, which gains a continuation.
         lost=$(grep -vxF -f "$file" "$work/original")
         if [ -n "$lost" ]; then
-          [ "$(echo "$lost" | wc -l)" = 1 ] && grep -qxF "$lost\\" "$file" || fail "$start: lines lost: $lost"
+          [ "$(echo "$lost" | wc -l)" = 1 ] && grep -qxF -e "$lost\\" -e "$lost\\n\\" "$file" ||
+            fail "$start: lines lost: $lost"
         fi
         # Lines gained: that one, or where there was no list the defaults'.
         grep -vxF -f "$work/original" "$file" | grep -v 'sinecloud --root' > "$work/gained"
-        if grep -q '^programs:' "$work/original"; then
+        if grep -qi '^programs:' "$work/original"; then
           [ "$(wc -l < "$work/gained")" -le 1 ] || fail "$start: lines changed: $(diff "$work/original" "$file")"
         else
           defaults_list | cmp -s - "$work/gained" || fail "$start: not the defaults' list: $(diff "$work/original" "$file" | head)"
@@ -347,9 +369,198 @@ missing|defaults+1|yes
 settings|defaults+1|yes
 own-list|4|yes
 disabled|2|no
+visual-named|2|no
+visual-hyphen|3|no
+star-list|defaults+1|yes
+two-lists|4|yes
 TABLE
     as_user "$add" --bogus > "$work/add.out" 2> "$work/add.err"
     [ $? = 2 ] && [ "$(wc -l < "$work/add.err")" = 1 ] || fail "--bogus: $(cat "$work/add.err")"
+    ;;
+  add-hostile)
+    # sinecloud-xscreensaver-add on files it must edit with care or refuse:
+    # a link's target edited in place of the link, modes kept, and what it
+    # cannot edit soundly refused with one line, nothing changed, nothing
+    # left behind; then two runs at once, and runs ended by signals.
+    daemon_user
+    add=$(add_command)
+    file=$home/.xscreensaver
+    list() {
+      printf '%s\n' 'timeout:	1:00:00' 'programs:	\' '  "My maze"	maze --root \n\' '		qix --root \n' 'lock: False'
+    }
+    # A list of COUNT entries, each of about 50 bytes.
+    long_list() {
+      awk -v count="$1" 'BEGIN { print "programs: \\"; for (i = 0; i < count; i++) printf "  GL: \"Hack %d\" hack%d --root --option %d \\n\\\n", i, i, i; print "  qix --root \\n" }'
+    }
+    fresh_home() {
+      rm -rf "$home"
+      mkdir -p "$home"
+      chmod 755 "$home"
+    }
+    owned() { [ "$(id -u)" -eq 0 ] && chown -R -h "$user" "$home"; return 0; }
+    # Every name, type, mode, link and byte in the home folder.
+    snapshot() { (cd "$home" && find . -printf '%p %y %m %l\n' | sort && find . -type f -print0 | sort -z | xargs -0r cat) | md5sum; }
+    # What a run may leave: never a temporary file.
+    no_temporaries() {
+      local left
+      left=$(cd "$home" && find . -name '.xscreensaver.??????' -o -name '.xscreensaver.before-sinecloud.??????' -o \
+               -path './dotfiles/settings.??????')
+      [ -z "$left" ] || fail "$1: temporary files left: $left"
+    }
+    # start | exit code | what the one line of a refusal says | arguments
+    while IFS='|' read -r start code says arguments; do
+      [ -z "$start" ] && continue
+      fresh_home
+      case $start in
+        link | link-private)
+          mkdir "$home/dotfiles"
+          list > "$home/dotfiles/settings"
+          ln -s dotfiles/settings "$file"
+          [ "$start" = link ] && chmod 640 "$home/dotfiles/settings" || chmod 600 "$home/dotfiles/settings" ;;
+        private) list > "$file"; chmod 600 "$file" ;;
+        read-only) list > "$file"; chmod 444 "$file" ;;
+        crlf) list | sed 's/$/\r/' > "$file" ;;
+        near-limit) long_list 18000 > "$file" ;;
+        too-large) long_list 24000 > "$file" ;;
+        one-long-line) awk 'BEGIN { printf "programs: "; for (i = 0; i < 200000; i++) printf "qix \\n"; print "" }' > "$file" ;;
+        extra-argument) list > "$file" ;;
+        backup-folder) list > "$file"; mkdir "$file.before-sinecloud" ;;
+        dangling) ln -s dotfiles/settings "$file" ;;
+      esac
+      owned
+      before=$(snapshot)
+      [ -e "$file" ] && cp "$file" "$work/original"
+      # shellcheck disable=SC2086  # the arguments are words
+      as_user "$add" $arguments > "$work/add.out" 2> "$work/add.err" < /dev/null
+      status=$?
+      [ "$status" = "$code" ] || fail "$start: exit code $status, not $code: $(cat "$work/add.out" "$work/add.err")"
+      no_temporaries "$start"
+      if [ "$code" != 0 ]; then
+        [ "$(wc -l < "$work/add.err")" = 1 ] && grep -qF -- "$says" "$work/add.err" ||
+          fail "$start: not one line saying '$says': $(cat "$work/add.err")"
+        [ -s "$work/add.out" ] && fail "$start: it printed: $(cat "$work/add.out")"
+        [ "$(snapshot)" = "$before" ] || fail "$start: the home folder changed: $(ls -la "$home")"
+        echo "$start: refused, nothing changed: $(cat "$work/add.err")"
+        continue
+      fi
+      grep -q 'sinecloud is entry' "$work/add.out" || fail "$start: it said: $(cat "$work/add.out")"
+      real=$file
+      if [ "$start" = link ] || [ "$start" = link-private ]; then
+        [ -L "$file" ] && [ "$(readlink "$file")" = dotfiles/settings ] ||
+          fail "$start: $file is no longer the link: $(ls -la "$file")"
+        real=$home/dotfiles/settings
+      fi
+      [ "$(grep -c 'sinecloud --root' "$real")" = 1 ] || fail "$start: not one sinecloud entry in $real"
+      cmp -s "$work/original" "$file.before-sinecloud" || fail "$start: the backup is not the file before"
+      # No mode widened, of the file or of its backup.
+      modes=$(stat -c %a "$real" "$file.before-sinecloud" | tr '\n' ' ')
+      case $start in
+        link) [ "$modes" = "640 640 " ] || fail "$start: modes $modes, not 640" ;;
+        link-private | private) [ "$modes" = "600 600 " ] || fail "$start: modes $modes, not 600" ;;
+      esac
+      echo "$start: $(head -n 1 "$work/add.out"); modes $modes"
+    done <<'ROWS'
+link|0||
+link-private|0||
+private|0||
+near-limit|0||
+read-only|1|read-only|
+crlf|1|CR LF|
+too-large|1|larger than 1 MB|
+one-long-line|1|larger than 1 MB|
+extra-argument|2|now: unexpected argument|--help now
+backup-folder|1|is a folder|
+dangling|1|which does not exist|
+ROWS
+
+    # Two runs at once: one adds the entry, the other finds it; the backup
+    # is the file before either.
+    for pair in $(seq 20); do
+      fresh_home
+      list > "$file"
+      owned
+      as_user "$add" > "$work/first.out" 2>&1 &
+      first=$!
+      as_user "$add" > "$work/second.out" 2>&1
+      second=$?
+      wait "$first" && [ "$second" = 0 ] || fail "two at once ($pair): $(cat "$work/first.out" "$work/second.out")"
+      [ "$(grep -c 'sinecloud --root' "$file")" = 1 ] || fail "two at once ($pair): $(grep sinecloud "$file")"
+      list | cmp -s - "$file.before-sinecloud" || fail "two at once ($pair): the backup is not the file before"
+      cat "$work/first.out" "$work/second.out" | grep -q 'already entry' || fail "two at once ($pair): neither found the other's entry"
+    done
+    echo "two at once, 20 times: one entry, the backup the file before"
+
+    # A signal at any moment of a run (under /bin/sh, whatever shell that
+    # is): no temporary file stays, and the file is either the old one or
+    # the whole new one.
+    ended=0
+    for run in $(seq 30); do
+      fresh_home
+      long_list 18000 > "$file"
+      owned
+      as_user "$add" > /dev/null 2>&1 &
+      adding=$!
+      sleep "$(printf '0.%03d' $((RANDOM % 400)))"
+      if [ $((run % 2)) = 0 ]; then signal=TERM; else signal=HUP; fi
+      # The shell the user runs, not runuser around it.
+      pkill "-$signal" -u "$user" -f "^/bin/sh $add\$" 2> /dev/null || kill "-$signal" "$adding" 2> /dev/null
+      wait "$adding"
+      status=$?
+      [ "$status" -gt 128 ] && ended=$((ended + 1))
+      no_temporaries "SIG$signal ($run)"
+      if grep -q 'sinecloud --root' "$file"; then
+        [ "$(tail -n 1 "$file")" = '				sinecloud --root			    \n' ] || fail "SIG$signal ($run): a file cut short"
+      else
+        long_list 18000 | cmp -s - "$file" || fail "SIG$signal ($run): the file changed without the entry"
+      fi
+    done
+    [ "$ended" -gt 0 ] || fail "no signal arrived during a run"
+    echo "30 runs, $ended ended by SIGTERM or SIGHUP: no temporary file left, each file whole"
+    ;;
+  add-full-disk)
+    # sinecloud-xscreensaver-add on a full disk, at each of its writes: one
+    # line naming the file it could not write and why, exit code 1 (2 is
+    # for a bad option), and the file and its earlier backup kept byte for
+    # byte.
+    [ "$(id -u)" -eq 0 ] || { echo "mounting a small file system needs root: skipped"; exit 77; }
+    disk=$work/disk
+    mkdir -p "$disk" "$work/bin"
+    mount -t tmpfs -o size=256k,mode=755 tmpfs "$disk" 2> /dev/null || { echo "cannot mount a tmpfs: skipped"; exit 77; }
+    trap 'umount "$disk"; end_case' EXIT
+    add=$(add_command)
+    file=$disk/.xscreensaver
+    settings() {
+      printf '%s\n' 'programs:	\' '		maze --root \n\' '		qix --root \n'
+      for i in $(seq "$2"); do printf '# %s line %03d of the notes kept here\n' "$1" "$i"; done
+    }
+    # bytes free when it runs | the file it cannot write
+    while IFS='|' read -r free names; do
+      [ -z "$free" ] && continue
+      rm -f "$disk"/.xscreensaver* "$disk/filler"
+      # An earlier backup smaller than the file: one written in place would
+      # be cut short.
+      settings now 400 > "$file"
+      settings before 150 > "$file.before-sinecloud"
+      cp "$file" "$work/original"
+      cp "$file.before-sinecloud" "$work/old-backup"
+      cat /dev/zero > "$disk/filler" 2> /dev/null
+      truncate -s "-$free" "$disk/filler"
+      HOME=$disk "$add" > "$work/add.out" 2> "$work/add.err" < /dev/null
+      status=$?
+      [ "$status" = 1 ] || fail "$free bytes free: exit code $status: $(cat "$work/add.out" "$work/add.err")"
+      [ "$(wc -l < "$work/add.err")" = 1 ] && grep -qF "cannot write $names: No space left on device" "$work/add.err" ||
+        fail "$free bytes free: not one line naming $names and the full disk: $(cat "$work/add.err")"
+      cmp -s "$work/original" "$file" || fail "$free bytes free: the file changed"
+      cmp -s "$work/old-backup" "$file.before-sinecloud" || fail "$free bytes free: the earlier backup changed"
+      left=$(cd "$disk" && ls -A | grep -v -x -e filler -e .xscreensaver -e .xscreensaver.before-sinecloud)
+      [ -z "$left" ] || fail "$free bytes free: left behind: $left"
+      echo "$free bytes free: $(cat "$work/add.err"); the file and the earlier backup kept"
+    done <<ROWS
+0|$file
+8192|$file
+20480|the backup $file.before-sinecloud
+28672|the backup $file.before-sinecloud
+ROWS
     ;;
   window-gone|root-window-gone)
     # The window's owner goes, and its window with it: the normal end of a

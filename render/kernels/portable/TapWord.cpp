@@ -2,13 +2,14 @@
 #include "Kernels.h"
 #include "PlotTap.h"
 
-void PlotTapsAsWords(const std::uint32_t* pixel, int taps, std::uint32_t shade, std::int32_t red, std::int32_t green)
+void PlotTapsAsWords(std::uint32_t* words, const std::uint32_t* pixel, int taps, std::uint32_t shade, std::int32_t red,
+                     std::int32_t green)
 {
     for (int tap = 0; tap < taps; ++tap)
-        PlotTap(pixel[tap], shade, red, green);
+        PlotTap(words, pixel[tap], shade, red, green);
 }
 
-void PlotTapAsWord(std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green)
+void PlotTapAsWord(std::uint32_t* words, std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green)
 {
-    PlotTap(pixel, shade, red, green);
+    PlotTap(words, pixel, shade, red, green);
 }

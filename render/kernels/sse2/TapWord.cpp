@@ -2,7 +2,6 @@
 // set falls back on for the groups its tap kernel declines.
 #include <emmintrin.h>
 
-#include "FrameBuffer.h"
 #include "Kernels.h"
 #include "PlotTap.h"
 
@@ -57,19 +56,20 @@ constexpr bool BlendsAsWords(std::uint32_t shade, std::int32_t red, std::int32_t
 
 }  // namespace
 
-void PlotTapsAsWords(const std::uint32_t* pixel, int taps, std::uint32_t shade, std::int32_t red, std::int32_t green)
+void PlotTapsAsWords(std::uint32_t* words, const std::uint32_t* pixel, int taps, std::uint32_t shade, std::int32_t red,
+                     std::int32_t green)
 {
     if (!BlendsAsWords(shade, red, green)) {
         for (int tap = 0; tap < taps; ++tap)
-            PlotTap(pixel[tap], shade, red, green);
+            PlotTap(words, pixel[tap], shade, red, green);
         return;
     }
     const TapBlend blend = PrepareBlend(shade, red, green);
     for (int tap = 0; tap < taps; ++tap)
-        BlendTap(frameBuffer + pixel[tap], blend);
+        BlendTap(words + pixel[tap], blend);
 }
 
-void PlotTapAsWord(std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green)
+void PlotTapAsWord(std::uint32_t* words, std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green)
 {
-    PlotTapsAsWords(&pixel, 1, shade, red, green);
+    PlotTapsAsWords(words, &pixel, 1, shade, red, green);
 }

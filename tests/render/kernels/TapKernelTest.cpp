@@ -26,12 +26,15 @@ TEST_F(DifferentialTest, OneWordTapMatchesPlotTap)
     const std::int32_t edgeColours[] = {0, 1, 128, 255, 256};
     const std::uint32_t edgeWords[] = {0, 0xFFFFFFFF, 0xFF000000, 0x00FFFFFF, 0x80808080, 0x07050505, 0xFF0000FF};
     const auto check = [](std::uint32_t word, std::uint32_t s, std::int32_t red, std::int32_t green) {
+        // The one-word tap on words of its own: it must not touch frameBuffer.
         frameBuffer[0] = word;
-        PlotTap(0, s, red, green);
+        PlotTap(frameBuffer, 0, s, red, green);
         frameBuffer[1] = word;
-        PlotTapAsWord(1, s, red, green);
-        ASSERT_EQ(frameBuffer[1], frameBuffer[0])
+        std::uint32_t elsewhere[2] = {0, word};
+        PlotTapAsWord(elsewhere, 1, s, red, green);
+        ASSERT_EQ(elsewhere[1], frameBuffer[0])
             << std::hex << "word " << word << std::dec << " shade " << s << " red " << red << " green " << green;
+        ASSERT_EQ(frameBuffer[1], word) << "the tap wrote frameBuffer";
     };
     for (const std::uint32_t word : edgeWords)
         for (const std::uint32_t s : edgeShades)
@@ -97,7 +100,7 @@ void PlotTapGroupReference(const TapGroupCase& group, int count = CasePoints)
         const ProjectedPoint point{group.base[lane] / FrameWidth, group.base[lane] % FrameWidth,
                                    static_cast<std::uint32_t>(group.shade[lane])};
         for (int tap = 0; tap < 3; ++tap)
-            PlotTap(TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - RedIndexLag],
+            PlotTap(frameBuffer, TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - RedIndexLag],
                     sampleRing.colourIndices[i - GreenIndexLag]);
     }
 }
@@ -112,8 +115,12 @@ std::vector<int> RunTapGroups(TapGroupKernel kernel, const TapGroupCase& group)
     std::copy(std::begin(group.shade), std::end(group.shade), batch.shade);
     std::copy(std::begin(group.inside), std::end(group.inside), batch.inside);
     std::vector<int> left;
-    for (int k = 0; (k = kernel(batch, GroupFirst, k, CasePoints, sampleRing.colourIndices, frameBuffer)) < CasePoints;
-         ++k) {
+    const auto blend = [&](int k) {
+        return OnPictureElsewhere([&](std::uint32_t* picture) {
+            return kernel(batch, GroupFirst, k, CasePoints, sampleRing.colourIndices, picture);
+        });
+    };
+    for (int k = 0; (k = blend(k)) < CasePoints; ++k) {
         left.push_back(k);
         TapGroupCase alone{};
         alone.base[k] = group.base[k];
@@ -284,13 +291,15 @@ TEST_F(TapGroupTest, BlendsEveryShadeOnEveryByteLikePlotTap)
             const ProjectedPoint point{batch.base[k] / FrameWidth, batch.base[k] % FrameWidth,
                                        static_cast<std::uint32_t>(shade)};
             for (int tap = 0; tap < 3; ++tap)
-                PlotTap(TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - RedIndexLag],
+                PlotTap(frameBuffer, TapPixel(point, i, tap), point.shade, sampleRing.colourIndices[i - RedIndexLag],
                         sampleRing.colourIndices[i - GreenIndexLag]);
         }
         const auto expected = Snapshot();
         for (const TapKernelCase& kernel : TapKernels()) {
             Restore(before);
-            ASSERT_EQ(kernel.blend(batch, GroupFirst, 0, ProjectionBatch, sampleRing.colourIndices, frameBuffer),
+            ASSERT_EQ(OnPictureElsewhere([&](std::uint32_t* picture) {
+                          return kernel.blend(batch, GroupFirst, 0, ProjectionBatch, sampleRing.colourIndices, picture);
+                      }),
                       ProjectionBatch)
                 << kernel.name;
             ASSERT_EQ(FirstDifference(expected), -1) << "shade " << shade << ", " << kernel.name;

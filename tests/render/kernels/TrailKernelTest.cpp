@@ -26,14 +26,17 @@ TEST_F(DifferentialTest, TrailKernelsMatchOnRandomPicturesAndShifts)
         const FeedbackShift shift = round < 4 ? FeedbackShift{round % 2 * 239, round / 2 * 319}
                                               : FeedbackShift{row(random), column(random)};
         const auto before = Snapshot();
-        FadePixels();
-        BlurHorizontally();
-        BlurVertically();
-        AddFeedback(shift);
+        FadePixels(frameBuffer);
+        BlurHorizontally(frameBuffer);
+        BlurVertically(frameBuffer);
+        AddFeedback(frameBuffer, shift);
         const auto expected = Snapshot();
         for (const KernelSet* kernels : KernelSets()) {
             Restore(before);
-            kernels->trailPasses(frameBuffer, shift);
+            OnPictureElsewhere([&](std::uint32_t* picture) {
+                kernels->trailPasses(picture, shift);
+                return 0;
+            });
             ASSERT_EQ(FirstDifference(expected), -1) << kernels->name << ", round " << round;
         }
     }

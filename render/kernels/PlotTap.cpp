@@ -1,8 +1,6 @@
-// PlotTap byte by byte, as the blending rule reads: the oracle of every
-// faster blend, and the plotter's own for taps no faster form takes.
+// PlotTap byte by byte, in the blend's straightforward form: the oracle of
+// every faster blend, and the plotter's own for taps no faster form takes.
 #include "PlotTap.h"
-
-#include "FrameBuffer.h"
 
 namespace {
 
@@ -17,9 +15,9 @@ std::uint32_t WithByte(std::uint32_t word, int index, std::uint32_t value)
 
 }  // namespace
 
-void PlotTap(std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green)
+void PlotTap(std::uint32_t* words, std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green)
 {
-    std::uint32_t word = frameBuffer[pixel];
+    std::uint32_t word = words[pixel];
     const std::uint32_t intensity = ByteOf(word, 3);
     const std::uint32_t n = (shade + 3 * intensity + 3) >> 2;
     if (intensity >= n + 2)
@@ -34,5 +32,5 @@ void PlotTap(std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::in
         if (old < v)
             word = WithByte(word, index, v);
     }
-    frameBuffer[pixel] = word;
+    words[pixel] = word;
 }

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-// Blends the point into frameBuffer[pixel], byte by byte, as the rule reads.
-void PlotTap(std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green);
+// Blends the point into words[pixel], byte by byte.
+void PlotTap(std::uint32_t* words, std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green);
 
 // The colour targets of a tap, written once over lanes D: plain 32-bit
 // words (WordLanes), or an instruction set's Ops, whose Mul may be a 16-bit
@@ -24,7 +24,7 @@ BlendTargets<D> ComputeBlendTargets(typename D::Words shade, typename D::Words r
     return {b, g, r};
 }
 
-// Unsigned 32-bit words, wrapping, as the rule's arithmetic is.
+// Unsigned 32-bit words, wrapping, as the blend's arithmetic is.
 struct WordLanes {
     using Words = std::uint32_t;
     static constexpr Words Mul(Words a, Words b) { return a * b; }
