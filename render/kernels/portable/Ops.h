@@ -28,18 +28,6 @@ struct Ops {
             r.lane[l] = f(l);
         return r;
     }
-    // Byte k of every lane from f of byte k of a and of b.
-    template <class F>
-    static Words EachByte(Words a, Words b, F f)
-    {
-        return EachLane([&](int l) {
-            std::uint32_t word = 0;
-            for (int k = 0; k < 32; k += 8)
-                word |= (f(a.lane[l] >> k & 255u, b.lane[l] >> k & 255u) & 255u) << k;
-            return word;
-        });
-    }
-
     static Words Load(const std::uint32_t* p)
     {
         return EachLane([&](int l) { return p[l]; });
@@ -145,10 +133,26 @@ struct Ops {
         return EachLane([&](int l) { return (mask.lane[l] & a.lane[l]) | (~mask.lane[l] & b.lane[l]); });
     }
     // Bytes: subtraction saturating at 0, averages rounded up, minima, and
-    // wrapping sums and differences.
+    // wrapping sums and differences, each a few word operations with no
+    // carry or borrow between bytes.
+    static constexpr std::uint32_t High = 0x80808080u, Low = 0x7F7F7F7Fu;
+    static constexpr std::uint32_t ByteDifference(std::uint32_t x, std::uint32_t y)
+    {
+        return ((x | High) - (y & Low)) ^ ((x ^ ~y) & High);
+    }
+    // All ones in each byte of x below its byte of y: the borrow out of
+    // the byte's top bit in x - y.
+    static constexpr std::uint32_t BytesBelow(std::uint32_t x, std::uint32_t y)
+    {
+        const std::uint32_t borrow = ((~x & y) | (~(x ^ y) & ByteDifference(x, y))) & High;
+        return (borrow >> 7) * 0xFFu;
+    }
     static Words SubsU8(Words a, Words b)
     {
-        return EachByte(a, b, [](std::uint32_t x, std::uint32_t y) { return x > y ? x - y : 0; });
+        return EachLane([&](int l) {
+            const std::uint32_t x = a.lane[l], y = b.lane[l];
+            return ByteDifference(x, y) & ~BytesBelow(x, y);
+        });
     }
     static Words AvgU8(Words a, Words b)
     {
@@ -160,21 +164,21 @@ struct Ops {
     }
     static Words MinU8(Words a, Words b)
     {
-        return EachByte(a, b, [](std::uint32_t x, std::uint32_t y) { return x < y ? x : y; });
+        return EachLane([&](int l) {
+            const std::uint32_t x = a.lane[l], y = b.lane[l];
+            return y ^ ((x ^ y) & BytesBelow(x, y));
+        });
     }
     static Words Add8(Words a, Words b)
     {
         return EachLane([&](int l) {
             const std::uint32_t x = a.lane[l], y = b.lane[l];
-            return ((x & 0x7F7F7F7Fu) + (y & 0x7F7F7F7Fu)) ^ ((x ^ y) & 0x80808080u);
+            return ((x & Low) + (y & Low)) ^ ((x ^ y) & High);
         });
     }
     static Words Sub8(Words a, Words b)
     {
-        return EachLane([&](int l) {
-            const std::uint32_t x = a.lane[l], y = b.lane[l];
-            return ((x | 0x80808080u) - (y & 0x7F7F7F7Fu)) ^ ((x ^ ~y) & 0x80808080u);
-        });
+        return EachLane([&](int l) { return ByteDifference(a.lane[l], b.lane[l]); });
     }
     static bool Any(Words mask) { return (mask.lane[0] | mask.lane[1] | mask.lane[2] | mask.lane[3]) != 0; }
     // The lanes' top bits, lane 0 in bit 0.
