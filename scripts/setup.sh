@@ -15,18 +15,21 @@ what=${1:-all}
 
 core=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev libx11-dev libxext-dev libx11-xcb-dev
       libxcb-shm0-dev libxrender-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-      libwayland-dev wayland-protocols)
+      libwayland-dev wayland-protocols libpam0g-dev libxkbcommon-dev)
 # The artifacts: the Windows cross build (bzip2 unpacks Debian's mingw-w64
 # source) with its installer and zip, the WebAssembly build, and the Debian
 # packages (cpack needs file and dpkg-dev; debootstrap makes the root that
 # package.sh --check installs them into).
 package=(g++-mingw-w64-i686 mingw-w64-i686-dev bzip2 nsis zip emscripten nodejs dpkg-dev file debootstrap)
-# The tests: the Windows build under Wine, the X11 program on Xvfb with the
+# The tests: the Windows build under Wine (two monitors on Xorg's dummy
+# driver, whose outputs xrandr sets), the X11 program on Xvfb with the
 # real XScreenSaver daemon, the Wayland program on a headless sway (and on
-# weston, which has no layer-shell), the packages' checks, and the
-# WebAssembly build in headless Chromium.
-tests=(wine wine32:i386 wine64 xvfb xserver-xephyr libxinerama1:i386 xdotool x11-utils imagemagick xscreensaver
-       lintian man-db ffmpeg sway grim wtype swayidle weston chromium)
+# weston, which has no layer-shell; gdb's gcore takes the locker's core
+# image), the packages' checks, and the WebAssembly build in headless
+# Chromium.
+tests=(wine wine32:i386 wine64 libxrandr2:i386 xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xdotool x11-utils
+       imagemagick xscreensaver
+       lintian man-db ffmpeg sway grim wtype swayidle weston gdb chromium)
 # The NEON kernels, cross-compiled for ARM64 and tested under qemu's user mode.
 arm=(g++-aarch64-linux-gnu qemu-user)
 # The benchmarks' peers: flam3-render for bench/poster_bench.sh.

@@ -23,7 +23,7 @@ const SimdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1
   0, 253, 15, 253, 98, 11]);
 
 function coreScript() {
-  return typeof WebAssembly === 'object' && WebAssembly.validate(SimdProbe) ? 'sinecloud-simd.js' : 'sinecloud.js';
+  return typeof WebAssembly === 'object' && WebAssembly.validate(SimdProbe) ? 'sinecloud-simd128.js' : 'sinecloud.js';
 }
 
 // The query's values go to the core's option rows through a buffer of its

@@ -124,7 +124,7 @@ async function coreSite(page, served, from) {
   const here = await page.evaluate(() => typeof createSinecloud === 'function');
   const workers = page.workers();
   const there = workers.length === 1 && await workers[0].evaluate(() => typeof createSinecloud === 'function');
-  const loaders = served.slice(from).filter((name) => /^\/sinecloud(-simd)?\.js$/.test(name));
+  const loaders = served.slice(from).filter((name) => /^\/sinecloud(-simd128)?\.js$/.test(name));
   return {thread: here && !there ? 'page' : there && !here ? 'worker' : `unclear (${here}, ${workers.length})`, loaders};
 }
 
@@ -431,9 +431,9 @@ async function main() {
     process.exit(1);
   }, TimeLimit);
   try {
-    for (const run of runs) await checkRun(browser, base, served, run, 'full', {thread: 'worker', loader: '/sinecloud-simd.js'});
+    for (const run of runs) await checkRun(browser, base, served, run, 'full', {thread: 'worker', loader: '/sinecloud-simd128.js'});
     await checkRun(browser, base, served, runs[1], 'noSimd', {thread: 'worker', loader: '/sinecloud.js'});
-    await checkRun(browser, base, served, runs[0], 'noWorker', {thread: 'page', loader: '/sinecloud-simd.js'});
+    await checkRun(browser, base, served, runs[0], 'noWorker', {thread: 'page', loader: '/sinecloud-simd128.js'});
     await checkQueries(browser, base, 'full');
     await checkQueries(browser, base, 'noWorker');
     await checkFit(browser, base, '');
