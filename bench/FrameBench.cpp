@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "Attractor.h"
@@ -150,7 +152,7 @@ void BM_ProjectAndPlot(benchmark::State& state)
 //   3072, each sine taking the last one's result: what the sines cost when
 //   nothing else is done and four run at a time.
 struct BoundScratch {
-    long double mainOrbit[IterationsPerFrame + 3];
+    Extended mainOrbit[IterationsPerFrame + 3];
     CertifiedBatch batch;
 };
 BoundScratch bound{};
@@ -172,13 +174,13 @@ void RunPerturbedChains()
             copies[k].d2 = -copies[k].d2;
         }
     }
-    long double* x = bound.mainOrbit;
+    Extended* x = bound.mainOrbit;
     for (int i = 0; i < IterationsPerFrame; ++i)
         for (AttractorState& a : copies) {
-            const long double y0 = a.d0 + x[i];
-            const long double y1 = a.d1 + x[i + 1];
-            const long double y2 = a.d2 + x[i + 2];
-            const long double m =
+            const Extended y0 = a.d0 + x[i];
+            const Extended y1 = a.d1 + x[i + 1];
+            const Extended y2 = a.d2 + x[i + 2];
+            const Extended m =
                 NewestCoordinate(PlatformSine(FirstArgument(a, y2)), PlatformSine(SecondArgument(a, y1)), y0);
             RenormaliseDisplacement(a, y1 - x[i + 1], y2 - x[i + 2], m - x[i + 3]);
         }
@@ -188,9 +190,9 @@ void RunPerturbedChains()
 void RunSinesAlone()
 {
     const AttractorState& a = attractor;
-    long double x[4] = {a.x0, a.x1, a.x2, a.d0};
+    Extended x[4] = {a.x0, a.x1, a.x2, a.d0};
     for (int i = 0; i < IterationsPerFrame; ++i)
-        for (long double& chain : x)
+        for (Extended& chain : x)
             chain = PlatformSine(FirstArgument(a, chain));
     benchmark::DoNotOptimize(x);
 }
@@ -203,7 +205,7 @@ void BM_GeneratorBounds(benchmark::State& state)
         if (attractor.age < 1 || attractor.age > 250)
             StartRunningAttractor();
         auto start = Clock::now();
-        long double* x = bound.mainOrbit;
+        Extended* x = bound.mainOrbit;
         x[0] = attractor.x0;
         x[1] = attractor.x1;
         x[2] = attractor.x2;
@@ -275,4 +277,18 @@ BENCHMARK(BM_ProjectAndPlot)->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_GeneratorBounds)->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_PlotStages)->Unit(benchmark::kMillisecond)->Iterations(600);
 
-BENCHMARK_MAIN();
+// SINECLOUD_KERNELS chooses the kernel set, as in the programs.
+int main(int argc, char** argv)
+{
+    if (const char* name = std::getenv("SINECLOUD_KERNELS")) {
+        KernelChoice choice{};
+        if (!KernelChoiceNamed(name, choice) || !ChooseKernels(choice)) {
+            std::fprintf(stderr, "frame_bench: SINECLOUD_KERNELS=%s: no such kernel set here\n", name);
+            return 2;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

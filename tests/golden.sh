@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
 # Runs the render tool with one reference command line and requires its
 # output to match the reference file line for line (line-end \r stripped).
-#   golden.sh EXPECTED fma|nofma|aarch64|win32 -- COMMAND...
+#   golden.sh EXPECTED fma|nofma|win32 -- COMMAND...
 # fma runs only where the processor has FMA and AVX2 (exit 77: skipped);
 # nofma forces the platform sine's other variant, so it runs everywhere.
-# aarch64: glibc's sine there has one form, which gives the FMA variant's
-# bits, on every processor (and under qemu on any host).
 # win32: the x87 sine of the Windows runtime differs between processor
 # vendors, so EXPECTED names a VENDOR folder, chosen by the vendor_id line of
 # /proc/cpuinfo (SINECLOUD_CPUINFO overrides it, for the choice's own test);
@@ -20,7 +18,6 @@ case $variant in
       echo "this processor lacks FMA or AVX2: skipped"; exit 77
     fi ;;
   nofma) export GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA,-AVX2 ;;
-  aarch64) ;;
   win32)
     vendor=$(sed -n 's/^vendor_id[[:space:]]*:[[:space:]]*//p' "$cpuinfo" | head -n 1)
     case $vendor in

@@ -31,7 +31,8 @@ run_hack() {
   "$hack" "$@" &
   echo $! > "$work/pid"
   wait $!
-  echo $? > "$work/exit"
+  # Renamed into place, so that a reader never finds it empty.
+  echo $? > "$work/exit.part" && mv "$work/exit.part" "$work/exit"
 }
 
 # Starts sinecloud in the background, as run_hack runs it.
@@ -220,7 +221,7 @@ XSCREENSAVER_WINDOW=0x1fffff0|-root|1|does not exist
 |-x\ny|2|-x\x0ay: unknown option
 XSCREENSAVER_WINDOW=a\nb|-root|1|XSCREENSAVER_WINDOW: 'a\x0ab'
 |-window-id \t1|2|-window-id: '\x091'
-SINECLOUD_KERNELS=bogus||2|SINECLOUD_KERNELS=bogus: not auto, portable, sse2 or avx2
+SINECLOUD_KERNELS=bogus||2|SINECLOUD_KERNELS=bogus: not auto, portable, sse2, avx2, simd128 or neon
 SINECLOUD_KERNELS=SSE2|-root|2|SINECLOUD_KERNELS=SSE2
 TABLE
     ;;
@@ -561,6 +562,38 @@ ROWS
 20480|the backup $file.before-sinecloud
 28672|the backup $file.before-sinecloud
 ROWS
+    ;;
+  save-fifo)
+    # A FIFO at the save's name is refused with one line, rather than held
+    # open until someone reads it; q then ends the program at once.
+    mkdir "$work/saves"
+    cd "$work/saves" || fail "no folder"
+    start_hack -counter "$counter"
+    window=$(wait_for_name '^#' 60) || fail "no window appeared"
+    xdotool windowfocus --sync "$window" 2> /dev/null
+    # The name holds the attractor's seed and age: FIFOs for the next 20 s
+    # of it. Should another attractor come first, its frame is saved, and
+    # the test tries again.
+    for attempt in 1 2 3; do
+      caption=$(wait_for_age "$window" 40) || fail "no attractor recorded for 40 frames"
+      seed=$(echo "$caption" | sed -n 's/^#[0-9]* \[\([0-9A-F]\{8\}\)\].*/\1/p')
+      age=${caption##* }
+      # One mkfifo for them all: 600 processes on a busy machine outlast the
+      # attractor.
+      mkfifo $(seq -f "sinecloud-$seed-%g.png" "$age" $((age + 600)))
+      xdotool key --window "$window" s
+      for _ in $(seq 50); do grep -q -e 'cannot save' -e '^saved ' "$work/hack.log" && break; sleep 0.1; done
+      grep -q 'cannot save' "$work/hack.log" && break
+      grep -q '^saved ' "$work/hack.log" || fail "s printed nothing within 5 s: $(cat "$work/hack.log")"
+      echo "attempt $attempt: another attractor came first: $(grep '^saved ' "$work/hack.log")"
+      rm -f ./sinecloud-*.png
+      : > "$work/hack.log"
+    done
+    [ "$(grep -c 'cannot save' "$work/hack.log")" = 1 ] && grep -q "sinecloud-$seed-[0-9]*\.png: not a regular file" "$work/hack.log" ||
+      fail "a FIFO at the save's name: $(cat "$work/hack.log")"
+    echo "s: $(grep 'cannot save' "$work/hack.log")"
+    xdotool key --window "$window" q
+    expect_exit_zero "q after the refused save" 30
     ;;
   window-gone|root-window-gone)
     # The window's owner goes, and its window with it: the normal end of a
