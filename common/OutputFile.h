@@ -1,4 +1,5 @@
-// The render tool's output files, written so that nothing is clobbered: a
+// The files the front ends write (the render tool's outputs, the X11
+// program's saved frames), written so that nothing is clobbered: a
 // regular file (or a new name) through a uniquely named temporary file in
 // the same folder, renamed over the target only when the run succeeds,
 // keeping its owner, group and mode where it can; a device or FIFO written

@@ -1,5 +1,5 @@
 // sinecloud-render: drives the core headlessly and turns its frames into
-// hash lines, raw frames and PNG files.
+// hash lines, raw frames, PNG pictures, videos and posters.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
