@@ -55,15 +55,7 @@ private:
     void Discard();
 };
 
-// Opens /dev/null on any of descriptors 0 to 2 that is closed, the wrong way
-// round so that using it fails, before anything else can take its number.
-bool OpenClosedStandardStreams(std::string& error);
-
 // Removes the temporary files on the signals that end a run, then lets the
 // signal end the process as it would have.
 void InstallOutputSignalHandlers();
-
-// The message with control characters shown as \xNN, so that it stays on
-// one line whatever a user typed.
-std::string Printable(const std::string& text);
 

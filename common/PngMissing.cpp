@@ -8,9 +8,3 @@ bool WritePng(std::FILE*, const std::uint32_t*, int, std::string& error)
     error = "this build has no PNG support";
     return false;
 }
-
-bool WritePngImage(std::FILE*, int, int, int, const std::function<const unsigned char*(int)>&, std::string& error)
-{
-    error = "this build has no PNG support";
-    return false;
-}

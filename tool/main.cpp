@@ -13,6 +13,7 @@
 #include "Outputs.h"
 #include "Png.h"
 #include "Poster.h"
+#include "Process.h"
 #include "Terminal.h"
 #include "Video.h"
 #include "sinecloud/Core.h"
@@ -22,15 +23,6 @@ using sinecloud::FramePixels;
 namespace {
 
 alignas(64) std::uint32_t pixels[FramePixels];
-
-constexpr int ExitOutputFailed = 1;
-constexpr int ExitBadInput = 2;
-
-int Fail(int code, const std::string& message)
-{
-    std::fprintf(stderr, "sinecloud-render: %s\n", Printable(message).c_str());
-    return code;
-}
 
 void PrintHashLine(int frame)
 {
@@ -96,7 +88,7 @@ int DrawPoster(const RenderOptions& options, OutputFile& file)
         options, PosterSearchFrames, 0, [] { return sinecloud::AttractorOnShow().framesRecorded >= ShownFrames; },
         [](std::string&) { return true; }, error);
     if (sinecloud::AttractorOnShow().framesRecorded < ShownFrames)
-        return Fail(ExitOutputFailed, "--poster: no attractor was accepted");
+        return Fail(ExitFailure, "--poster: no attractor was accepted");
     const PosterSettings settings{options.posterWidth,
                                   options.posterHeight,
                                   options.iterations,
@@ -104,7 +96,7 @@ int DrawPoster(const RenderOptions& options, OutputFile& file)
                                   sinecloud::ComputeFrameAngles(options.timeStart),
                                   StderrIsTerminal()};
     if (!WritePoster(settings, file.Stream(), error))
-        return Fail(ExitOutputFailed, options.png + ": " + error);
+        return Fail(ExitFailure, options.png + ": " + error);
     return 0;
 }
 
@@ -118,7 +110,7 @@ int DrawFrames(const RenderOptions& options, Output (&outputs)[3])
         VideoFormat format;
         VideoFormatOf(videoOutput.name, format);
         if (!video.Open(videoOutput.file.Stream(), format, options.scale, error))
-            return Fail(ExitOutputFailed, videoOutput.name + ": " + error);
+            return Fail(ExitFailure, videoOutput.name + ": " + error);
     }
     // Every video frame is encoded, which takes long enough at any count.
     const bool encoding = !videoOutput.name.empty();
@@ -132,7 +124,7 @@ int DrawFrames(const RenderOptions& options, Output (&outputs)[3])
     if (progress)
         std::fputs("\r\033[K", stderr);
     if (!finished)
-        return Fail(ExitOutputFailed, videoOutput.name + ": " + error);
+        return Fail(ExitFailure, videoOutput.name + ": " + error);
     for (Output& output : outputs) {
         if (output.name.empty() || output.kind == OutputKind::Video)
             continue;
@@ -140,7 +132,7 @@ int DrawFrames(const RenderOptions& options, Output (&outputs)[3])
                                  ? WritePng(output.file.Stream(), pixels, options.scale, error)
                                  : WriteRaw(output.file.Stream(), pixels, error);
         if (!written)
-            return Fail(ExitOutputFailed, output.name + ": " + error);
+            return Fail(ExitFailure, output.name + ": " + error);
     }
     return 0;
 }
@@ -149,11 +141,12 @@ int DrawFrames(const RenderOptions& options, Output (&outputs)[3])
 
 int main(int argc, char** argv)
 {
+    NameProgram("sinecloud-render");
     std::string error;
     // Else a file opened later would take a closed descriptor's place, and
     // the lines meant for standard output would land in it.
     if (!OpenClosedStandardStreams(error))
-        return Fail(ExitOutputFailed, error);
+        return Fail(ExitFailure, error);
     const BuildFeatures features{PngSupported, VideoSupported};
     const auto options = ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), error, features);
     if (!options)
@@ -161,7 +154,7 @@ int main(int argc, char** argv)
     if (options->help) {
         std::fputs(RenderUsage(features).c_str(), stdout);
         const std::string failure = StandardOutputFailure();
-        return failure.empty() ? 0 : Fail(ExitOutputFailed, failure);
+        return failure.empty() ? 0 : Fail(ExitFailure, failure);
     }
 
     // Every output is resolved and checked against the others before
@@ -173,7 +166,7 @@ int main(int argc, char** argv)
         if (output.name.empty())
             continue;
         if (!output.file.Resolve(output.name, error))
-            return Fail(ExitOutputFailed, error);
+            return Fail(ExitFailure, error);
         if (options->hashes != HashMode::None && output.file.IsStandardOutput())
             return Fail(ExitBadInput, std::string(output.option) + " " + output.name +
                                           ": standard output already takes the --hashes or --final lines");
@@ -196,7 +189,7 @@ int main(int argc, char** argv)
     InstallOutputSignalHandlers();
     for (Output& output : outputs)
         if (!output.name.empty() && !output.file.Open(error))
-            return Fail(ExitOutputFailed, error);
+            return Fail(ExitFailure, error);
 
     if (options->counterGiven)
         sinecloud::UseCounterSequence(options->counterStart, options->counterStep);
@@ -208,11 +201,11 @@ int main(int argc, char** argv)
     // output included, has gone where it belongs.
     for (Output& output : outputs)
         if (!output.name.empty() && !output.file.Finish(error))
-            return Fail(ExitOutputFailed, error);
+            return Fail(ExitFailure, error);
     if (const std::string failure = StandardOutputFailure(); !failure.empty())
-        return Fail(ExitOutputFailed, failure);
+        return Fail(ExitFailure, failure);
     for (Output& output : outputs)
         if (!output.name.empty() && !output.file.Publish(error))
-            return Fail(ExitOutputFailed, error);
+            return Fail(ExitFailure, error);
     return 0;
 }

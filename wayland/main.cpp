@@ -12,6 +12,7 @@
 #include "FrameClock.h"
 #include "KernelsVariable.h"
 #include "LayerClient.h"
+#include "Process.h"
 #include "Signals.h"
 #include "WaylandOptions.h"
 #include "sinecloud/Core.h"
@@ -20,21 +21,11 @@ using sinecloud::FramePixels;
 
 namespace {
 
-constexpr int ExitFailure = 1;
-constexpr int ExitBadOption = 2;
-constexpr std::int64_t NanosecondsPerSecond = 1000000000;
 // The longest wait for an output's frame request without a look at the
 // quit flag.
 constexpr int LongestWaitMilliseconds = 250;
 
 alignas(64) std::uint32_t pixels[FramePixels];
-
-std::int64_t Now()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * NanosecondsPerSecond + ts.tv_nsec;
-}
 
 // Sleeps until the deadline on the monotonic clock, or less when a signal
 // comes.
@@ -45,26 +36,21 @@ void SleepUntil(std::int64_t deadline)
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
 }
 
-int Fail(int code, const std::string& message)
-{
-    std::fprintf(stderr, "sinecloud-wayland: %s\n", message.c_str());
-    return code;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    NameProgram("sinecloud-wayland");
     std::string error;
     const auto options = ParseWaylandOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options)
-        return Fail(ExitBadOption, error);
+        return Fail(ExitBadInput, error);
     if (options->help) {
         std::fputs(WaylandUsage().c_str(), stdout);
         return 0;
     }
     if (!ApplyKernelsVariable(error))
-        return Fail(ExitBadOption, error);
+        return Fail(ExitBadInput, error);
     InstallQuitSignalHandlers();
     LayerClient client;
     if (!client.Open({options->background, options->clientScaling}, error))
@@ -73,7 +59,7 @@ int main(int argc, char** argv)
     if (options->counterGiven)
         sinecloud::UseCounterSequence(options->counterStart, options->counterStep);
     const std::int64_t delay = static_cast<std::int64_t>(options->delayMicroseconds) * 1000;
-    std::int64_t deadline = Now();
+    std::int64_t deadline = MonotonicNow();
     FrameClock clock;
     float time = 0;
     while (!QuitSignalled() && !client.EndRequested()) {
@@ -81,7 +67,7 @@ int main(int argc, char** argv)
         // what else has come.
         if (!client.Dispatch(client.WantsFrame() ? 0 : LongestWaitMilliseconds, error))
             return Fail(ExitFailure, error);
-        const std::int64_t now = Now();
+        const std::int64_t now = MonotonicNow();
         if (!client.WantsFrame() || QuitSignalled() || client.EndRequested())
             continue;
         if (now < deadline) {
