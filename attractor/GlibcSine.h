@@ -39,7 +39,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "BitCast.h"
+#include "sinecloud/BitCast.h"
 #include "SineTable.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // kernels' tests hold it to the same words as the others.
 #include <cmath>
 
-#include "BitCast.h"
+#include "sinecloud/BitCast.h"
 #include "FrameBuffer.h"
 #include "Kernels.h"
 #include "ProjectionConstants.h"
