@@ -5,11 +5,11 @@
 // kernels' tests hold it to the same words as the others.
 #include <cmath>
 
-#include "sinecloud/BitCast.h"
 #include "FrameBuffer.h"
 #include "Kernels.h"
 #include "ProjectionConstants.h"
 #include "TapPatterns.h"
+#include "sinecloud/BitCast.h"
 
 namespace {
 
