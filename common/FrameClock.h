@@ -51,3 +51,8 @@ struct ReplayClock {
 // the even steps allow and whose last frame's time is exactly last, where
 // single precision can reach it.
 ReplayClock ReplayClockFor(float first, float last, int frames);
+
+// A fixed clock's run, for frames frames or (0) without end: the frame at
+// which start plus step, summed in single precision, is no longer finite;
+// 0 when it stays finite.
+int ClockOverflowFrame(float start, float step, int frames);

@@ -2,7 +2,8 @@
 # A manual page knows every option its program's help prints, and names no
 # option the help does not: each option line of the help (indented, starting
 # with a dash) has an entry in the page's OPTIONS, and each entry there is
-# one of them.
+# one of them; and an option takes a value in the one where it does in the
+# other (in the help, a word one blank after the name).
 #   manpage.sh PAGE PROGRAM HELP_OPTION
 set -u
 page=$1 program=$2 help=$3
@@ -30,6 +31,18 @@ done < "$work/help-options"
 while read -r option; do
   grep -qxF -- "$option" "$work/help-options" || fail "the page describes $option, which $program $help does not print"
 done < "$work/page-options"
+
+# NAME flag|value, from the help's option lines and the page's tags (.B for
+# a flag, .BI with the value's name in italics).
+sed -n -E 's/^ +(--?[a-z][a-z0-9-]*) [^ ].*/\1 value/p; s/^ +(--?[a-z][a-z0-9-]*)( {2,}.*)?$/\1 flag/p' "$work/help" |
+  sort -u > "$work/help-kinds"
+awk '/^\.SH OPTIONS/ { inside = 1; next } /^\.SH/ { inside = 0 }
+     inside && previous == ".TP" { name = $2; gsub(/\\/, "", name); print name, ($1 == ".BI" ? "value" : "flag") }
+     { previous = $0 }' "$page" | sort -u > "$work/page-kinds"
+while read -r option kind; do
+  other=$(awk -v o="$option" '$1 == o { print $2 }' "$work/page-kinds")
+  [ -n "$other" ] && [ "$other" != "$kind" ] && fail "$option takes a value in one of $program $help and the page, not in the other"
+done < "$work/help-kinds"
 
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
 echo "$(basename "$page"): all $(wc -l < "$work/help-options") options of $(basename "$program") $help described"

@@ -441,7 +441,10 @@ void State::CreateSurface(OutputSurface& o)
     if (viewporter != nullptr && !setup.clientScaling)
         o.viewport = wp_viewporter_get_viewport(viewporter, o.surface);
     const auto layerKind = setup.background ? ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY;
-    o.layer = zwlr_layer_shell_v1_get_layer_surface(layerShell, o.surface, o.output, layerKind, "sinecloud");
+    // Namespaces of their own, so that a compositor's rules can tell the
+    // saver from the wallpaper.
+    const char* layerName = setup.background ? "sinecloud-wallpaper" : "sinecloud";
+    o.layer = zwlr_layer_shell_v1_get_layer_surface(layerShell, o.surface, o.output, layerKind, layerName);
     zwlr_layer_surface_v1_add_listener(o.layer, &layerListener, &o);
     zwlr_layer_surface_v1_set_anchor(o.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
                                                   ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);

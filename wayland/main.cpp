@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,19 +22,22 @@ using sinecloud::FramePixels;
 
 namespace {
 
-// The longest wait for an output's frame request without a look at the
-// quit flag.
+// The longest wait for events without a look at the quit flag.
 constexpr int LongestWaitMilliseconds = 250;
 
 alignas(64) std::uint32_t pixels[FramePixels];
 
-// Sleeps until the deadline on the monotonic clock, or less when a signal
-// comes.
-void SleepUntil(std::int64_t deadline)
+// How long to wait for events: until the next frame's deadline once an
+// output wants one, rounded up to whole milliseconds so that it is not
+// woken early, and never longer than the longest wait.
+int WaitMilliseconds(bool wantsFrame, std::int64_t now, std::int64_t deadline)
 {
-    const timespec until{static_cast<time_t>(deadline / NanosecondsPerSecond),
-                         static_cast<long>(deadline % NanosecondsPerSecond)};
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+    if (!wantsFrame)
+        return LongestWaitMilliseconds;
+    if (now >= deadline)
+        return 0;
+    const std::int64_t nanoseconds = deadline - now;
+    return static_cast<int>(std::min<std::int64_t>((nanoseconds + 999999) / 1000000, LongestWaitMilliseconds));
 }
 
 }  // namespace
@@ -63,25 +67,20 @@ int main(int argc, char** argv)
     FrameClock clock;
     float time = 0;
     while (!QuitSignalled() && !client.EndRequested()) {
-        // Waits for an output to ask for a frame; once one has, only takes
-        // what else has come.
-        if (!client.Dispatch(client.WantsFrame() ? 0 : LongestWaitMilliseconds, error))
+        // Every wait is a wait for events, the saver's input among them: for
+        // an output to ask for a frame, and then for the frame's deadline
+        // (a signal cuts it short).
+        if (!client.Dispatch(WaitMilliseconds(client.WantsFrame(), MonotonicNow(), deadline), error))
             return Fail(ExitFailure, error);
         const std::int64_t now = MonotonicNow();
-        if (!client.WantsFrame() || QuitSignalled() || client.EndRequested())
+        if (!client.WantsFrame() || now < deadline || QuitSignalled() || client.EndRequested())
             continue;
-        if (now < deadline) {
-            SleepUntil(deadline);
-            continue;
-        }
         time = NextTimeValue(clock, now, NanosecondsPerSecond, time);
         sinecloud::DrawFrame(pixels, time);
         client.Present(pixels);
         // Paced from the start of each frame; a late frame does not try to
-        // catch up. The frame's callbacks and other events wait for the
-        // next one, so that a frame costs one wake-up.
+        // catch up.
         deadline = std::max(deadline + delay, now);
-        SleepUntil(deadline);
     }
     return 0;
 }

@@ -1,16 +1,15 @@
-// The page's side of the core, called from sinecloud-page.js: the counter
-// and the clock from the address, one frame at a time as RGBA for the
-// canvas, and the statistics line.
+// The page's side of the core, called from sinecloud-page.js: the counter,
+// the frames and the clock from the address, one frame at a time as RGBA
+// for the canvas, and the statistics line.
 #include <emscripten/emscripten.h>
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "Caption.h"
+#include "CommonOptions.h"
 #include "FrameClock.h"
-#include "Numbers.h"
 #include "Stretch.h"
 #include "sinecloud/Core.h"
 
@@ -19,12 +18,39 @@ using sinecloud::FramePixels;
 
 namespace {
 
+// What the address asks for, read by the same rows and number syntax as
+// the render tool's options.
+struct PageSettings {
+    bool counterGiven = false;
+    std::uint64_t counterStart = 0;
+    std::uint64_t counterStep = 0;
+    int frames = 0;  // 0: without end
+    bool fixedClock = false;
+    float timeStep = 0;
+};
+
+const Option<PageSettings> PageOptions[] = {
+    CounterOption<PageSettings>("the counter values the generator reads, in turn"),
+    FramesOption<PageSettings>("exactly N frames, then it stops"),
+    {"time-step", "S", "a fixed clock, S more each frame", DecimalExpected,
+     [](PageSettings& s, std::string_view v) {
+         s.fixedClock = true;
+         return ParseDecimalFloat(v, s.timeStep);
+     }},
+};
+constexpr int PageOptionRows = sizeof PageOptions / sizeof PageOptions[0];
+const OptionStyle PageStyle = {"sinecloud.html", "", "", false, false, 0};
+
 struct PageState {
     alignas(64) std::uint32_t pixels[FramePixels];
     std::uint8_t rgba[FrameBytes];
     char caption[CaptionSize];
-    bool fixedClock;
-    float timeStep;
+    // A query value, copied in by the script: longer than any value a row
+    // takes (START:STEP of two of the longest numbers), so that what does
+    // not fit is refused.
+    char value[2 * LongestNumberText + 2];
+    std::string message;
+    PageSettings settings;
     float time;  // the last frame's clock
     FrameClock clock;
 };
@@ -34,36 +60,64 @@ PageState page{};
 
 extern "C" {
 
-// ?counter=START:STEP, as the other front ends' --counter reads it.
-EMSCRIPTEN_KEEPALIVE int PageSetCounter(const char* text)
+// The query's keys the page reads, which the script looks up in turn.
+EMSCRIPTEN_KEEPALIVE int PageOptionCount() { return PageOptionRows; }
+
+EMSCRIPTEN_KEEPALIVE const char* PageOptionName(int row)
 {
-    std::uint64_t start = 0, step = 0;
-    if (!ParseCounterSequence(text, start, step))
+    return row >= 0 && row < PageOptionRows ? PageOptions[row].name : "";
+}
+
+// Where the script writes a value, at most this many bytes with a NUL.
+EMSCRIPTEN_KEEPALIVE char* PageValue() { return page.value; }
+EMSCRIPTEN_KEEPALIVE int PageValueCapacity() { return sizeof page.value; }
+
+// Reads the value of the row's key: its first length bytes are in
+// PageValue, wholeLength is how long it is in the address. 0, with the
+// line in PageMessage, when it is refused.
+EMSCRIPTEN_KEEPALIVE int PageSetOption(int row, int length, int wholeLength)
+{
+    if (row < 0 || row >= PageOptionRows || length < 0 || static_cast<std::size_t>(length) >= sizeof page.value)
         return 0;
-    sinecloud::UseCounterSequence(start, step);
+    const Option<PageSettings>& option = PageOptions[row];
+    const std::string_view value(page.value, static_cast<std::size_t>(length));
+    // What does not fit is longer than any value, and not read at all.
+    if (wholeLength > length || !option.parse(page.settings, value)) {
+        const OptionText text{option.name, option.value, option.help, option.expected, option.needs};
+        page.message = BadValueMessage(text, PageStyle, value, static_cast<std::size_t>(std::max(wholeLength, length)));
+        return 0;
+    }
     return 1;
 }
 
-// ?time-step=S: a fixed clock from 0, S more each frame, as the render
-// tool's --time-step (and its number syntax).
-EMSCRIPTEN_KEEPALIVE int PageSetTimeStep(const char* text)
+// Once the options are read: refuses a fixed clock that overflows within
+// the frames, as the render tool does, and starts the counter.
+EMSCRIPTEN_KEEPALIVE int PageStart()
 {
-    char* end = nullptr;
-    errno = 0;
-    const float step = std::strtof(text, &end);
-    if (*text == '\0' || *end != '\0' || !std::isfinite(step) || (errno != 0 && errno != ERANGE))
-        return 0;
-    page.fixedClock = true;
-    page.timeStep = step;
+    const PageSettings& s = page.settings;
+    if (s.fixedClock) {
+        if (const int frame = ClockOverflowFrame(0, s.timeStep, s.frames); frame != 0) {
+            page.message = "time-step: the clock overflows at frame " + std::to_string(frame) +
+                (s.frames != 0 ? " of " + std::to_string(s.frames) : std::string());
+            return 0;
+        }
+    }
+    if (s.counterGiven)
+        sinecloud::UseCounterSequence(s.counterStart, s.counterStep);
     return 1;
 }
+
+EMSCRIPTEN_KEEPALIVE const char* PageMessage() { return page.message.c_str(); }
+
+// The frames to draw, 0 without end.
+EMSCRIPTEN_KEEPALIVE int PageFrames() { return page.settings.frames; }
 
 // The next frame, its clock the page's time in milliseconds unless fixed,
 // as RGBA bytes.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageFrame(double milliseconds)
 {
-    if (page.fixedClock)
-        page.time = page.time + page.timeStep;
+    if (page.settings.fixedClock)
+        page.time = page.time + page.settings.timeStep;
     else
         page.time = NextTimeValue(page.clock, static_cast<std::int64_t>(milliseconds * 1000), 1000000, page.time);
     sinecloud::DrawFrame(page.pixels, page.time);

@@ -31,27 +31,36 @@ function enterFullScreen(event) {
     document.documentElement.requestFullscreen().catch(() => {});
 }
 
+// The query's values go to the core's option rows through a buffer of its
+// own, never the stack: a value longer than the buffer is cut there, and
+// the core, told its whole length, refuses it. The lines of what was
+// refused, none when the page may start.
+function readQuery(core, query) {
+  const problems = [];
+  const buffer = core._PageValue();
+  const capacity = core._PageValueCapacity();
+  for (let row = 0; row < core._PageOptionCount(); ++row) {
+    const value = query.get(core.UTF8ToString(core._PageOptionName(row)));
+    if (value === null) continue;
+    const written = core.stringToUTF8(value, buffer, capacity);
+    if (!core._PageSetOption(row, written, core.lengthBytesUTF8(value)))
+      problems.push(core.UTF8ToString(core._PageMessage()));
+  }
+  if (problems.length === 0 && !core._PageStart()) problems.push(core.UTF8ToString(core._PageMessage()));
+  return problems;
+}
+
 function start(core) {
-  const query = new URLSearchParams(location.search);
   const statistics = document.getElementById('statistics');
   const share = document.getElementById('share');
   const context = document.getElementById('picture').getContext('2d');
   const image = context.createImageData(320, 240);
-  const problems = [];
-  const counter = query.get('counter');
-  if (counter !== null && !core.ccall('PageSetCounter', 'number', ['string'], [counter]))
-    problems.push(`counter "${counter}" is not START:STEP`);
-  const timeStep = query.get('time-step');
-  if (timeStep !== null && !core.ccall('PageSetTimeStep', 'number', ['string'], [timeStep]))
-    problems.push(`time-step "${timeStep}" is not a number`);
-  const framesText = query.get('frames');
-  const frames = framesText === null ? Infinity : Number(framesText);
-  if (!(Number.isInteger(frames) && frames >= 1) && frames !== Infinity)
-    problems.push(`frames "${framesText}" is not a whole number`);
+  const problems = readQuery(core, new URLSearchParams(location.search));
   if (problems.length > 0) {
     statistics.textContent = problems.join('; ');
     return;
   }
+  const frames = core._PageFrames() || Infinity;
 
   let drawn = 0;
   let shownSeed = -1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class WindowMode { Own, Root, Given };
@@ -19,11 +20,12 @@ struct HackOptions {
     bool help = false;
 };
 
-// Parses argv[1..]; a double dash works like a single one. On bad input
+// Parses argv[1..]; a double dash works like a single one, and -h like -help. On bad input
 // returns nothing and sets error to one line naming the option.
 std::optional<HackOptions> ParseHackOptions(const std::vector<std::string>& args, std::string& error);
 
 // A window id in hex ("0x...") or decimal, as XScreenSaver passes it.
-bool ParseWindowId(const std::string& text, std::uint64_t& id);
+bool ParseWindowId(std::string_view text, std::uint64_t& id);
 
-extern const char* const HackUsage;
+// The -help text, a line for every option.
+std::string HackUsage();

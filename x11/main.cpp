@@ -168,7 +168,7 @@ int main(int argc, char** argv)
     if (!options)
         return Fail(ExitBadInput, error);
     if (options->help) {
-        std::fputs(HackUsage, stdout);
+        std::fputs(HackUsage().c_str(), stdout);
         return 0;
     }
     if (!ApplyKernelsVariable(error))

@@ -112,5 +112,38 @@ TEST(FrameClockTest, ReplayEndsExactlyAtTheLastFrame)
         EXPECT_NEAR(ToolTime(clock, 1), c.first, (c.frames - 1) * ulp / 2 + 1e-3f) << c.first << " .. " << c.last;
     }
 }
+// A fixed clock's first frame that is not finite, for a number of frames
+// and without end (0), where a step too small for the clock's size leaves
+// it where it is.
+TEST(FrameClockTest, FixedClocksOverflowWhereTheSumsDo)
+{
+    const struct {
+        float start, step;
+        int frames, overflow;
+    } cases[] = {
+        {0, 3e38f, 0, 2},
+        {0, 1e38f, 0, 4},
+        {0, 0x1p127f, 0, 2},
+        {0, -3e38f, 0, 2},
+        {0, 3e38f, 1, 0},
+        {0, 1e38f, 3, 0},
+        {3e38f, 1e38f, 2, 1},
+        {-3e38f, -1e38f, 0, 1},
+        {0, 3, 0, 0},
+        {0, 3, 100000000, 0},
+        {3.4e38f, 1e30f, 0, 0},
+        {0, 0, 0, 0},
+        // Far enough to leave the finite floats before the steps stop
+        // counting, and not quite.
+        {0, 2e31f, 0, 16781315},
+        {0, 2e31f, 16781314, 0},
+        {0, 1e31f, 0, 0},
+        {0, -1e31f, 0, 0},
+        {-3.4e38f, 1e30f, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClockOverflowFrame(c.start, c.step, c.frames), c.overflow)
+            << c.start << " + " << c.step << " x " << c.frames;
+}
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(ToolOptionsTest, TimesThatRoundToAFiniteFloatAreAccepted)
         const char* text;
         float value;
     } cases[] = {
-        {"1e-40", std::bit_cast<float>(0x000116C2u)},       {"0x116C2p-149", std::bit_cast<float>(0x000116C2u)},
+        {"1e-40", std::bit_cast<float>(0x000116C2u)},       {".0001e-36", std::bit_cast<float>(0x000116C2u)},
         {"1e-38", std::bit_cast<float>(0x006CE3EEu)},       {"1.1754942e-38", std::bit_cast<float>(0x007FFFFFu)},
         {"1.4e-45", std::bit_cast<float>(0x00000001u)},     {"1e-50", 0.0f},
         {"-1e-50", -0.0f},                                  {"3.4028235e38", std::bit_cast<float>(0x7F7FFFFFu)},
@@ -67,6 +67,10 @@ TEST(ToolOptionsTest, BadValuesNameTheOption)
         {"--counter", "-1"},        {"--counter", "0x"},          {"--counter", "1:"},
         {"--counter", "0x1g"},      {"--counter", "18446744073709551616"},
         {"--time-step", "fast"},    {"--time-step", "nan"},       {"--time-start", " 1"},
+        // Decimal only, as the help says.
+        {"--time-step", "0x1p1"},   {"--time-start", "0x116C2p-149"}, {"--time-step", "Infinity"},
+        {"--frames", "+5"},         {"--frames", "0x10"},         {"--frames", "1e12"},
+        {"--frames", "100000001"},  {"--scale", "+2"},            {"--poster", "0x10x5"},
         {"--time-start", "3.5e38"}, {"--time-step", "-1e39"},     {"--time-step", "inf"},
         {"--scale", "9"},           {"--scale", "0"},             {"--bogus"},
         {"--hashes", "--final"},    {"--hashes=yes"},             {"--kernels", "mmx"},

@@ -66,7 +66,10 @@ done <<'TABLE'
 --time-step inf|2
 --frames 2 --time-start 1e-40 --time-step 1e-38|0
 --frames 2 --time-start 1.1754942e-38 --time-step 1e-50|0
---frames 2 --time-start -1e-50 --time-step 0x116C2p-149|0
+--frames 2 --time-start -1e-50 --time-step .0001e-36|0
+--frames 2 --time-step 0x1p1|2
+--frames 0x10|2
+--frames +5|2
 --depth 16|2
 --iterations 5000|2
 --time-step 3.4e38 --frames 2|2

@@ -56,14 +56,18 @@ background-large-move|--background|pointer sleep 300 move 1 1 sleep 100 move 300
 
 program_pid() { cat "$work/pid"; }
 
-# Starts the program in the background; its exit code goes to $work/exit.
+# Starts the program in the background; its exit code goes to $work/exit
+# and the time it ended ($EPOCHREALTIME, taken without a fork) to
+# $work/ended.
 start_program() {
-  rm -f "$work/exit" "$work/pid"
+  rm -f "$work/exit" "$work/pid" "$work/ended"
   (
     "$program" "$@" > "$work/program.log" 2>&1 &
     echo $! > "$work/pid"
     wait $!
-    echo $? > "$work/exit"
+    code=$?
+    echo "$EPOCHREALTIME" > "$work/ended"
+    echo $code > "$work/exit"
   ) &
   pids+=($!)
   for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.02; done
@@ -203,6 +207,48 @@ if [ -n "$line" ]; then
 fi
 
 case $case in
+  saver-long-delay)
+    # Between frames it still reads its input: with 5 s between frames a
+    # key ends it at once, whenever in the pause the key comes. The key is
+    # sent once the first frame is on the output, seconds before the
+    # second. wtype sleeps 300 ms before it sends the key, and returns
+    # after: the key came between those two times, so the end is at most
+    # (ended - started - 0.3) s after the key, and at least (ended -
+    # returned) s.
+    setup_outputs
+    start_program --delay 5000000 --counter "$counter"
+    for _ in $(seq 100); do
+      screenshot -o HEADLESS-1 "$work/first.png" &&
+        [ "$(convert "$work/first.png" -format '%[fx:int(255 * maxima)]' info:)" -ge 16 ] && break
+      sleep 0.05
+    done
+    expect_running "its first frame shown" 0
+    started=$EPOCHREALTIME
+    wtype -s 300 x || fail "wtype failed"
+    returned=$EPOCHREALTIME
+    expect_exit "a key 5 s before the next frame" 0 20
+    read -r most least < <(awk -v s="$started" -v r="$returned" -v e="$(cat "$work/ended")" \
+      'BEGIN { printf "%.3f %.3f\n", e - s - 0.3, e - r }')
+    echo "it ended at most $most s and at least $least s after the key"
+    # 0.2 s, and half a second more for wtype's start and a loaded
+    # machine's wake-ups.
+    awk -v most="$most" 'BEGIN { exit !(most < 0.7) }' || fail "it ended up to $most s after the key (at least $least s)"
+    if [ -s "$work/program.log" ]; then fail "it printed: $(cat "$work/program.log")"; fi
+    ;;
+  namespaces)
+    # The saver and the wallpaper ask for layers of their own names, which
+    # compositor rules can tell apart: the requests as libwayland logs them.
+    for mode in saver wallpaper; do
+      options=() name=sinecloud layer=3
+      [ $mode = wallpaper ] && options=(--background) name=sinecloud-wallpaper layer=0
+      WAYLAND_DEBUG=client start_program "${options[@]}"
+      for _ in $(seq 100); do grep -q 'get_layer_surface' "$work/program.log" && break; sleep 0.05; done
+      expect_sigterm
+      request=$(grep -m 1 -o 'get_layer_surface(.*)' "$work/program.log")
+      echo "$mode: $request"
+      echo "$request" | grep -q -E ", $layer, \"$name\"\)$" || fail "the $mode asked for: ${request:-no layer surface}"
+    done
+    ;;
   client-scaling)
     # The picture enlarged by the program itself, at the HiDPI output's
     # own pixels (buffer scale 2) too.
@@ -282,6 +328,7 @@ WAYLAND_DISPLAY=$work/nowhere||1|cannot connect to the Wayland compositor '$work
 -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR||1|(XDG_RUNTIME_DIR is invalid or not set in the environment.)
 |--delay abc|2|--delay: 'abc'
 |--delay 0x10|2|--delay: '0x10'
+|--delay 999999999|2|--delay: '999999999' is not a whole number of microseconds from 0 to 100000000
 |--delay|2|--delay: missing value
 |--counter 1:x|2|--counter: '1:x'
 |--bogus|2|--bogus: unknown option

@@ -12,9 +12,10 @@ const puppeteer = require('puppeteer-core');
 
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
 
-// Serves the files of root; resolves to {server, base}.
+// Serves the files of root; resolves to {server, base}. Addresses of a few
+// megabytes are let through, for the page's tests of long queries.
 function serveFolder(root) {
-  const server = http.createServer((request, response) => {
+  const server = http.createServer({maxHeaderSize: 4 << 20}, (request, response) => {
     const name = path.normalize(decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname));
     const file = path.join(root, name);
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {

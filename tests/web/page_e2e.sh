@@ -11,9 +11,10 @@ work=$(mktemp -d)
 pids=()
 cleanup() { rm -rf "$work"; }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 # shellcheck source=../e2e.sh
 . "$here/../e2e.sh"
+# Its own fail, as it has no cases.
+fail() { echo "FAIL: $*"; exit 1; }
 
 command -v "${CHROMIUM:-chromium}" > /dev/null || { echo "no chromium: skipped"; exit 77; }
 [ -d "$modules/puppeteer-core" ] || { echo "no puppeteer-core in $modules (scripts/setup.sh all): skipped"; exit 77; }

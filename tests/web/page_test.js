@@ -2,7 +2,8 @@
 // from its file): for each run its
 // fixed-clock frame read back from the canvas equals the render tool's frame
 // of the same run, its statistics line the tool's caption, its link draws
-// the same attractor again, a click goes full screen and Escape leaves; and
+// the same attractor again, a click goes full screen and Escape leaves, a
+// bad query is refused with one line as the render tool refuses it; and
 // a screenshot of the whole window, once the statistics bar has faded, is
 // written for the caller's whole-picture check.
 //   node page_test.js SITE_DIR RENDER_JS WORK_DIR
@@ -71,6 +72,61 @@ async function checkRun(page, base, run) {
   console.log(`${what}: the canvas is the tool's frame, "${shown.statistics}", link ${shown.link}`);
 }
 
+// Queries the page refuses, as the render tool refuses the same values,
+// with its line in the statistics bar and no frame; and a few it takes.
+const CounterExpected = 'is not START[:STEP], unsigned 64-bit decimal or 0x hex';
+const FramesExpected = 'is not a whole number from 1 to 100000000';
+const DecimalExpected = 'is not a finite decimal number';
+const refusedQueries = [
+  // Longer than any value: refused before it is read.
+  [`time-step=3.${'0'.repeat(1350000)}`, `time-step: '3.${'0'.repeat(58)}... (1350002 bytes)' ${DecimalExpected}`],
+  [`counter=${'1'.repeat(200000)}:0`, `counter: '${'1'.repeat(60)}... (200002 bytes)' ${CounterExpected}`],
+  ['time-step=3e38', 'time-step: the clock overflows at frame 2'],
+  ['time-step=1e38', 'time-step: the clock overflows at frame 4'],
+  ['time-step=-3e38', 'time-step: the clock overflows at frame 2'],
+  ['time-step=1e38&frames=5', 'time-step: the clock overflows at frame 4 of 5'],
+  // Far enough to overflow once the page has run for a week.
+  ['time-step=2e31', 'time-step: the clock overflows at frame 16781315'],
+  ['time-step=0x1p127', `time-step: '0x1p127' ${DecimalExpected}`],
+  ['time-step=%203', `time-step: ' 3' ${DecimalExpected}`],
+  ['time-step=Infinity', `time-step: 'Infinity' ${DecimalExpected}`],
+  ['counter=1%00:2', `counter: '1\\x00:2' ${CounterExpected}`],
+  ['counter=1%0A2', `counter: '1\\x0a2' ${CounterExpected}`],
+  ['frames=0x10', `frames: '0x10' ${FramesExpected}`],
+  ['frames=%205', `frames: ' 5' ${FramesExpected}`],
+  ['frames=1e12', `frames: '1e12' ${FramesExpected}`],
+  ['frames=Infinity', `frames: 'Infinity' ${FramesExpected}`],
+  ['frames=100000001', `frames: '100000001' ${FramesExpected}`],
+  ['counter=x&frames=0', `counter: 'x' ${CounterExpected}; frames: '0' ${FramesExpected}`],
+];
+const takenQueries = [
+  ['counter=0:0&frames=0003&time-step=2e31', 3],
+  ['counter=0x0:0&frames=1&time-step=3e38', 1],
+  ['counter=18446744073709551615&frames=2&time-step=-.5e1', 2],
+];
+
+async function checkQueries(page, base) {
+  for (const [query, message] of refusedQueries) {
+    const what = query.length > 60 ? `${query.slice(0, 60)}... (${query.length})` : query;
+    await page.goto(`${base}/sinecloud.html?${query}`);
+    await page.waitForFunction(() => document.getElementById('statistics').textContent !== 'loading', {timeout: 30000});
+    const shown = await page.evaluate(() => ({
+      statistics: document.getElementById('statistics').textContent,
+      drawn: document.body.dataset.framesDrawn,
+      cost: window.sinecloudFrameCost,
+    }));
+    check(shown.statistics === message, `?${what}: the page says "${shown.statistics.slice(0, 300)}", not "${message.slice(0, 300)}"`);
+    check(shown.drawn === undefined && shown.cost === undefined, `?${what}: refused, yet it drew`);
+    console.log(`?${what}: ${shown.statistics.slice(0, 120)}`);
+  }
+  for (const [query, frames] of takenQueries) {
+    await drawnPage(page, base, query, frames);
+    const statistics = await page.$eval('#statistics', (e) => e.textContent);
+    check(/^#[0-9]+ \[[0-9A-F]{8}\]/.test(statistics), `?${query}: the page shows "${statistics}"`);
+    console.log(`?${query}: ${frames} frames, "${statistics}"`);
+  }
+}
+
 async function checkFullScreen(page, base) {
   await drawnPage(page, base, 'counter=0:0&frames=3', 3);
   await page.click('canvas');
@@ -122,6 +178,7 @@ async function main() {
     const problems = [];
     page.on('pageerror', (error) => problems.push(String(error)));
     for (const run of runs) await checkRun(page, base, run);
+    await checkQueries(page, base);
     await checkFullScreen(page, base);
     await checkFromFile(page);
     await screenshots(page, base);

@@ -48,7 +48,7 @@ TEST(HackOptionsTest, BadOptionsNameThemselves)
 {
     const std::vector<std::vector<std::string>> cases = {
         {"-delay", "abc"}, {"-delay", "-5"}, {"-delay", "12ms"}, {"-delay"},
-        {"-delay", "0x10"}, {"-delay", "100000001"},
+        {"-delay", "0x10"}, {"-delay", "100000001"}, {"-delay", "+5"},
         {"-window-id", "xyz"}, {"-window-id", "0x"}, {"-window-id", "0"}, {"-window-id"},
         {"-window-id", "0x20000000"}, {"-counter", "-1"}, {"-counter", "1:"}, {"-counter"},
         {"-bogus"},
@@ -58,6 +58,19 @@ TEST(HackOptionsTest, BadOptionsNameThemselves)
         EXPECT_FALSE(ParseHackOptions(args, error).has_value()) << args[0];
         EXPECT_NE(error.find(args[0]), std::string::npos) << error;
     }
+}
+
+// -help and -h print the usage, which has a line for every option.
+TEST(HackOptionsTest, HelpListsEveryOption)
+{
+    std::string error;
+    EXPECT_TRUE(ParseHackOptions({"-h"}, error)->help);
+    EXPECT_TRUE(ParseHackOptions({"-root", "--help"}, error)->help);
+    EXPECT_FALSE(ParseHackOptions({"-root"}, error)->help);
+    const std::string usage = HackUsage();
+    for (const char* head :
+         {"-window ", "-root ", "-window-id ID ", "-delay USECS ", "-fps ", "-counter START[:STEP]\n", "-help "})
+        EXPECT_NE(usage.find(std::string("\n  ") + head), std::string::npos) << head << " in:\n" << usage;
 }
 
 }  // namespace

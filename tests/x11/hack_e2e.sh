@@ -213,6 +213,7 @@ DISPLAY=:9999||1|cannot open display ':9999'
 XSCREENSAVER_WINDOW=junk|-root|1|XSCREENSAVER_WINDOW: 'junk'
 XSCREENSAVER_WINDOW=0x1fffff0|-root|1|does not exist
 |-delay abc|2|-delay: 'abc'
+|-delay 999999999|2|-delay: '999999999' is not a whole number of microseconds from 0 to 100000000
 |-delay|2|-delay: missing value
 |-window-id xyz|2|-window-id: 'xyz'
 |-bogus|2|-bogus: unknown option
