@@ -1,28 +1,145 @@
-// The page's frame in headless Chromium: the core's frame and the canvas
-// update, averaged over a run of golden run A's counter, against the
-// 33.3 ms that 30 frames a second allow; and the frame rate the page held.
-//   NODE_PATH=.deps/puppeteer/node_modules node bench/web_frame_bench.js [SITE_DIR] [FRAMES]
+// The page in headless Chromium, in one run: the frame's cost (the core and
+// the canvas) against the 33.3 ms that 30 frames a second allow, and the
+// frame rate held, at CPU throttling 1x, 4x and 6x; then the share of a
+// core that all of Chromium's processes take while the page shows at 30
+// frames a second, with the core in its worker and on the page's thread.
+// Chromium throttles the page's thread only, never a worker, so the
+// throttled runs hide Worker from the page, which then runs the core on its
+// own thread (as a browser without workers does). The page carries no
+// meter: this script wraps requestAnimationFrame and putImageData before
+// the page's or the worker's scripts run.
+//   NODE_PATH=.deps/puppeteer/node_modules node bench/web_frame_bench.js [SITE_DIR] [FRAMES] [SECONDS]
 'use strict';
 
+const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const {serveFolder, launchChromium, drawnPage} = require('../tests/web/chromium.js');
 
 const siteDir = path.resolve(process.argv[2] || 'build/web/web/site');
 const frames = Number(process.argv[3] || 300);
+const seconds = Number(process.argv[4] || 20);
 const Budget = 1000 / 30;
+const query = 'counter=0x12345678:1000003';
+
+// Installed in the page and in the worker: each animation callback that
+// draws a frame counts, with its time.
+function installMeter() {
+  const meter = self.frameMeter = {frames: 0, milliseconds: 0, first: 0, last: 0};
+  let drew = false;
+  for (const name of ['CanvasRenderingContext2D', 'OffscreenCanvasRenderingContext2D']) {
+    const type = self[name];
+    if (!type) continue;
+    const put = type.prototype.putImageData;
+    type.prototype.putImageData = function(...args) {
+      drew = true;
+      return put.apply(this, args);
+    };
+  }
+  const request = self.requestAnimationFrame;
+  if (!request) return;
+  self.requestAnimationFrame = (callback) => request.call(self, (now) => {
+    const began = performance.now();
+    drew = false;
+    callback(now);
+    if (!drew) return;
+    if (meter.frames === 0) meter.first = began;
+    meter.last = began;
+    meter.milliseconds += performance.now() - began;
+    meter.frames += 1;
+  });
+}
+
+function hideWorker() {
+  delete window.Worker;
+}
+
+// A page with the meter in it and in any worker it starts; resolves to
+// {page, meter()}, meter() reading the thread that drew.
+async function meteredPage(browser, viewport, withWorker, rate) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  if (!withWorker) await page.evaluateOnNewDocument(hideWorker);
+  await page.evaluateOnNewDocument(installMeter);
+  await page.emulateCPUThrottling(rate);
+  const session = await page.createCDPSession();
+  let worker = null;
+  session.on('Target.attachedToTarget', async (event) => {
+    if (event.targetInfo.type !== 'worker') return;
+    worker = session.connection().session(event.sessionId);
+    await worker.send('Runtime.evaluate', {expression: `(${installMeter})()`});
+    await worker.send('Runtime.runIfWaitingForDebugger');
+  });
+  await session.send('Target.setAutoAttach', {autoAttach: true, waitForDebuggerOnStart: true, flatten: true});
+  const meter = async () => {
+    if (worker === null) return page.evaluate(() => self.frameMeter);
+    const reply = await worker.send('Runtime.evaluate', {expression: 'self.frameMeter', returnByValue: true});
+    return reply.result.value;
+  };
+  return {page, meter, thread: () => (worker === null ? 'page' : 'worker')};
+}
+
+async function frameCost(browser, base, rate, withWorker) {
+  const {page, meter, thread} = await meteredPage(browser, {width: 1280, height: 960}, withWorker, rate);
+  await drawnPage(page, `${base}/sinecloud.html?${query}&frames=${frames}`, frames, 900000);
+  const cost = await meter();
+  const mean = cost.milliseconds / cost.frames;
+  console.log(`| ${rate}x | ${thread()} | ${cost.frames} | ${mean.toFixed(2)} ms | ${(mean / Budget).toFixed(2)} | ` +
+              `${((cost.frames - 1) / ((cost.last - cost.first) / 1000)).toFixed(1)} |`);
+  await page.close();
+}
+
+// Processor ticks of a process and all it started.
+function treeTicks(pid) {
+  let ticks = 0;
+  const visit = (id) => {
+    try {
+      const stat = fs.readFileSync(`/proc/${id}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);
+      for (const task of fs.readdirSync(`/proc/${id}/task`))
+        for (const child of fs.readFileSync(`/proc/${id}/task/${task}/children`, 'utf8').split(' ').filter(Boolean))
+          visit(child);
+    } catch {
+      // It ended meanwhile.
+    }
+  };
+  visit(pid);
+  return ticks;
+}
+
+async function coreShare(browser, base, withWorker) {
+  const {page, thread} = await meteredPage(browser, {width: 1280, height: 960}, withWorker, 1);
+  await page.goto(`${base}/sinecloud.html?${query}`);
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  const pid = browser.process().pid;
+  const hz = 100;  // USER_HZ on Linux
+  const before = treeTicks(pid), began = process.hrtime.bigint();
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  const after = treeTicks(pid), ended = process.hrtime.bigint();
+  const share = (after - before) / hz / (Number(ended - began) / 1e9);
+  console.log(`| ${thread()} | ${(100 * share).toFixed(1)}% |`);
+  await page.close();
+  return share;
+}
 
 async function main() {
   const {server, base} = await serveFolder(siteDir);
   const {browser, close} = await launchChromium();
   try {
-    const page = await browser.newPage();
-    await page.setViewport({width: 1280, height: 960});
-    await drawnPage(page, `${base}/sinecloud.html?counter=0x12345678:1000003&frames=${frames}`, frames, 600000);
-    const cost = await page.evaluate(() => window.sinecloudFrameCost);
-    const mean = cost.milliseconds / cost.frames;
-    console.log(`${cost.frames} frames: ${mean.toFixed(2)} ms a frame (core and canvas), ` +
-                `${(mean / Budget).toFixed(2)} of the 33.3 ms of 30 frames a second; ` +
-                `${((cost.frames - 1) / ((cost.last - cost.first) / 1000)).toFixed(1)} frames a second held`);
+    console.log(`${os.cpus()[0].model}, ${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(2)} at the start`);
+    console.log(`\n${frames} frames of the page at 1280 x 960, golden run A's counter:\n`);
+    console.log('| throttling | core on the thread of | frames | a frame | of 33.3 ms | frames a second |');
+    console.log('|---|---|---|---|---|---|');
+    await frameCost(browser, base, 1, true);
+    for (const rate of [1, 4, 6]) await frameCost(browser, base, rate, false);
+    console.log(`\nShare of a core, all of Chromium's processes, ${seconds} s at 30 frames a second:\n`);
+    console.log('| core on the thread of | share |');
+    console.log('|---|---|');
+    const inWorker = await coreShare(browser, base, true);
+    const onPage = await coreShare(browser, base, false);
+    console.log(`\nthe worker's page takes ${(inWorker / onPage).toFixed(2)} times the share of the page-thread one; ` +
+                `load ${os.loadavg()[0].toFixed(2)} at the end`);
   } finally {
     await close();
     server.close();

@@ -1,6 +1,7 @@
 #include "OptionTable.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace option_table {
 namespace {

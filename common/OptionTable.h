@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -32,6 +31,8 @@ struct OptionText {
     unsigned needs;  // the build's features it needs, any one of them (0: none)
 };
 
+// A row of a program's table, filling its Settings: the fields are
+// OptionText's, and how the value is read.
 template <typename Settings>
 struct Option {
     const char* name;

@@ -40,6 +40,7 @@ sinecloud|/usr/share/applications/screensavers/sinecloud.desktop
 sinecloud|/usr/share/doc/sinecloud/copyright
 sinecloud|/usr/share/doc/sinecloud/changelog.gz
 sinecloud-render|/usr/bin/sinecloud-render
+sinecloud-render|/usr/libexec/sinecloud/sinecloud-video.so
 sinecloud-render|/usr/share/man/man1/sinecloud-render.1.gz
 sinecloud-render|/usr/share/doc/sinecloud-render/copyright
 sinecloud-render|/usr/share/doc/sinecloud-render/changelog.gz

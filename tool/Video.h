@@ -1,8 +1,9 @@
 // The frames the tool renders as a video at 30 frames a second, enlarged
 // by repeating pixels as --png is: H.264 in MP4, VP9 in WebM, or an
 // animated WebP that loops (for pages that show no video), through FFmpeg's
-// libraries. The muxer writes into an open file, so that the video
-// goes through the tool's temporary file like every other output.
+// libraries in the video plugin. The muxer writes into an open file, so
+// that the video goes through the tool's temporary file like every other
+// output.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,10 @@ enum class VideoFormat { Mp4, WebM, WebP };
 
 // Whether this build writes videos at all.
 extern const bool VideoSupported;
+
+// Opens the video plugin, once; false, with error naming it, where it is
+// missing or broken.
+bool LoadVideoPlugin(std::string& error);
 
 // The format a file name's extension asks for; false for any other.
 bool VideoFormatOf(const std::string& name, VideoFormat& format);

@@ -3,6 +3,12 @@
 
 const bool VideoSupported = false;
 
+bool LoadVideoPlugin(std::string& error)
+{
+    error = "this build has no video support";
+    return false;
+}
+
 struct VideoWriter::State {};
 
 VideoWriter::VideoWriter() = default;

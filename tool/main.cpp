@@ -151,6 +151,8 @@ int main(int argc, char** argv)
     const auto options = ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), error, features);
     if (!options)
         return Fail(ExitBadInput, error);
+    if (!options->video.empty() && VideoSupported && !LoadVideoPlugin(error))
+        return Fail(ExitBadInput, error);
     if (options->help) {
         std::fputs(RenderUsage(features).c_str(), stdout);
         const std::string failure = StandardOutputFailure();

@@ -1,34 +1,29 @@
 // The page: the core's frames into the canvas 30 times a second, the
-// statistics line and a link to the attractor on show, full screen on a
-// click or a key. From the address:
+// statistics line and a link to the attractor on show. The core runs in a
+// worker that draws into the canvas itself, so the page's own thread stays
+// idle; where a browser has no worker canvas (or the page is opened from a
+// file, where workers are refused) it runs here. This one script is both:
+// the page loads it, and the worker loads it again. From the address:
 //   ?counter=START:STEP   the counter values the generator reads, in turn
 //   ?frames=N             exactly N frames, then it stops
 //   ?time-step=S          a fixed clock, S more each frame (units of 1/70 s)
+//   ?fit=contain          the whole picture, letterboxed (else it fills the
+//                         window and the overflow is cropped)
 'use strict';
 
 const FrameInterval = 1000 / 30;
 const TickWobble = 4;
 const IdleMilliseconds = 3000;
+const PictureWidth = 320;
+const PictureHeight = 240;
 
-function showIdleBar(bar) {
-  let timer = 0;
-  const wake = () => {
-    bar.classList.remove('idle');
-    clearTimeout(timer);
-    timer = setTimeout(() => bar.classList.add('idle'), IdleMilliseconds);
-  };
-  window.addEventListener('mousemove', wake);
-  wake();
-}
+// The smallest module with a SIMD128 instruction (i8x16.popcnt of a splat):
+// a browser that validates it runs the SIMD build of the core.
+const SimdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65,
+  0, 253, 15, 253, 98, 11]);
 
-function enterFullScreen(event) {
-  if (event.target.closest && event.target.closest('a')) return;
-  if (event.key === 'Escape') {
-    if (document.fullscreenElement) document.exitFullscreen();
-    return;
-  }
-  if (!document.fullscreenElement && document.documentElement.requestFullscreen)
-    document.documentElement.requestFullscreen().catch(() => {});
+function coreScript() {
+  return typeof WebAssembly === 'object' && WebAssembly.validate(SimdProbe) ? 'sinecloud-simd128.js' : 'sinecloud.js';
 }
 
 // The query's values go to the core's option rows through a buffer of its
@@ -50,60 +45,206 @@ function readQuery(core, query) {
   return problems;
 }
 
-function start(core) {
-  const statistics = document.getElementById('statistics');
-  const share = document.getElementById('share');
-  const context = document.getElementById('picture').getContext('2d');
-  const image = context.createImageData(320, 240);
-  const problems = readQuery(core, new URLSearchParams(location.search));
+// The frames, wherever the core runs: the address's query read by the core,
+// `report` told of captions (while `showing` holds, and at the end), the
+// link's seed, problems and the end of a ?frames run.
+function runCore(core, canvas, search, report) {
+  const problems = readQuery(core, new URLSearchParams(search));
   if (problems.length > 0) {
-    statistics.textContent = problems.join('; ');
-    return;
+    report({problems});
+    return {show() {}};
   }
   const frames = core._PageFrames() || Infinity;
-
-  let drawn = 0;
-  let shownSeed = -1;
-  const origin = performance.now();
-  // What a frame costs the page, for the benchmark: frames, their time, and
-  // when the first and the last began.
-  const cost = window.sinecloudFrameCost = {frames: 0, milliseconds: 0, first: 0, last: 0};
-  const draw = (now) => {
-    const began = performance.now();
-    if (cost.frames === 0) cost.first = began;
-    cost.last = began;
-    const rgba = core._PageFrame(now - origin);
-    image.data.set(core.HEAPU8.subarray(rgba, rgba + image.data.length));
+  const context = canvas.getContext('2d', {alpha: false});
+  // The core writes RGBA straight into the image's bytes: no copy.
+  let image = null;
+  const frame = (milliseconds) => {
+    const rgba = core._PageFrame(milliseconds);
+    if (image === null || image.data.buffer !== core.HEAPU8.buffer)
+      image = new ImageData(new Uint8ClampedArray(core.HEAPU8.buffer, rgba, 4 * PictureWidth * PictureHeight),
+          PictureWidth, PictureHeight);
     context.putImageData(image, 0, 0);
-    cost.milliseconds += performance.now() - began;
-    cost.frames += 1;
-    drawn += 1;
-    statistics.textContent = core.UTF8ToString(core._PageCaption());
-    const seed = core._PageShownSeed();
-    if (seed !== shownSeed) {
-      shownSeed = seed;
-      share.hidden = seed < 0;
-      if (seed >= 0) share.href = `?counter=0x${seed.toString(16).toUpperCase().padStart(8, '0')}:0`;
+  };
+
+  let showing = true;
+  let caption = '';
+  let seed = -1;
+  const tell = (always) => {
+    const shown = core._PageShownSeed();
+    if (shown !== seed) {
+      seed = shown;
+      report({seed});
+    }
+    if (!showing && !always) return;
+    const text = core.UTF8ToString(core._PageCaption());
+    if (text !== caption) {
+      caption = text;
+      report({caption});
     }
   };
 
   // Frames at 30 a second by the page's clock, on every other tick of a
   // 60 Hz display, whose ticks wobble by a little; a late frame does not
   // try to catch up.
-  let next = performance.now();
+  const nextTick = typeof requestAnimationFrame === 'function' ? requestAnimationFrame :
+    (callback) => setTimeout(() => callback(performance.now()), FrameInterval / 2);
+  const origin = performance.now();
+  let next = origin;
+  let drawn = 0;
   const tick = (now) => {
     if (now >= next - TickWobble) {
-      draw(now);
+      frame(now - origin);
+      drawn += 1;
+      tell(drawn === frames);
       next += FrameInterval;
       if (now - next > FrameInterval) next = now;
     }
-    if (drawn < frames) requestAnimationFrame(tick);
-    else document.body.dataset.framesDrawn = String(drawn);
+    if (drawn < frames) nextTick(tick);
+    else report({done: drawn});
   };
-  requestAnimationFrame(tick);
+  nextTick(tick);
+  return {
+    show(value) {
+      showing = value;
+      if (showing) tell(true);
+    },
+  };
 }
 
-showIdleBar(document.getElementById('bar'));
-window.addEventListener('click', enterFullScreen);
-window.addEventListener('keydown', enterFullScreen);
-createSinecloud().then(start);
+// The worker: the canvas and the query come in the first message, whether
+// the bar shows in the later ones.
+function serveAsWorker() {
+  let run = null;
+  let showing = true;
+  self.onmessage = (event) => {
+    const message = event.data;
+    if (run !== null) {
+      showing = message.showing;
+      run.show(showing);
+      return;
+    }
+    importScripts(message.script);
+    run = {show() {}};
+    createSinecloud().then((core) => {
+      run = runCore(core, message.canvas, message.search, (news) => self.postMessage(news));
+      run.show(showing);
+    });
+  };
+}
+
+// How the picture fits the window, from the address (the core reads the
+// rest); a problem's line for any other value.
+function readFit() {
+  const fit = new URLSearchParams(location.search).get('fit');
+  if (fit === null || fit === 'cover' || fit === 'contain') return {fit: fit || 'cover', problems: []};
+  const shown = fit.length > 60 ? `${fit.slice(0, 60)}... (${fit.length} bytes)` : fit;
+  return {fit: 'cover', problems: [`fit: '${shown}' is not cover or contain`]};
+}
+
+function goFullScreen() {
+  if (!document.fullscreenElement && document.documentElement.requestFullscreen)
+    document.documentElement.requestFullscreen().catch(() => {});
+}
+
+// The bar fades once the pointer rests. A tap on the picture shows it, and
+// a tap while it shows (or its button, or a key) goes full screen; a mouse
+// shows it by moving, so its click goes full screen at once.
+function controlBar(bar, onShowing) {
+  let timer = 0;
+  const wake = () => {
+    if (bar.classList.contains('idle')) onShowing(true);
+    bar.classList.remove('idle');
+    clearTimeout(timer);
+    timer = setTimeout(() => {
+      bar.classList.add('idle');
+      onShowing(false);
+    }, IdleMilliseconds);
+  };
+  window.addEventListener('pointermove', (event) => {
+    if (event.pointerType === 'mouse') wake();
+  });
+  window.addEventListener('click', (event) => {
+    if (event.target.closest('a')) return;
+    const hidden = bar.classList.contains('idle');
+    wake();
+    if (!hidden || event.target.closest('#full')) goFullScreen();
+  });
+  window.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') {
+      if (document.fullscreenElement) document.exitFullscreen();
+      return;
+    }
+    goFullScreen();
+  });
+  wake();
+}
+
+// The screen stays on while the page shows (full screen or not); the lock
+// goes when the page is hidden and is taken again when it shows.
+function holdScreenAwake() {
+  if (!navigator.wakeLock) return;
+  let lock = null;
+  const update = () => {
+    if (document.visibilityState === 'visible' && lock === null) {
+      lock = navigator.wakeLock.request('screen');
+      lock.then((sentinel) => sentinel.addEventListener('release', () => { lock = null; }), () => { lock = null; });
+    } else if (document.visibilityState !== 'visible' && lock !== null) {
+      lock.then((sentinel) => sentinel.release(), () => {});
+      lock = null;
+    }
+  };
+  document.addEventListener('visibilitychange', update);
+  document.addEventListener('fullscreenchange', update);
+  update();
+}
+
+function startPage() {
+  const statistics = document.getElementById('statistics');
+  const share = document.getElementById('share');
+  const canvas = document.getElementById('picture');
+  const {fit, problems} = readFit();
+  canvas.classList.add(fit);
+  holdScreenAwake();
+  const report = (news) => {
+    if (news.problems) statistics.textContent = news.problems.join('; ');
+    if (news.caption !== undefined) statistics.textContent = news.caption;
+    if (news.seed !== undefined) {
+      share.hidden = news.seed < 0;
+      if (news.seed >= 0) share.href = `?counter=0x${news.seed.toString(16).toUpperCase().padStart(8, '0')}:0`;
+    }
+    // A ?frames run marks its end, for whoever waits on it.
+    if (news.done !== undefined) document.body.dataset.framesDrawn = String(news.done);
+  };
+  let run = {show() {}};
+  let showing = true;
+  controlBar(document.getElementById('bar'), (value) => {
+    showing = value;
+    run.show(showing);
+  });
+  if (problems.length > 0) {
+    report({problems});
+    return;
+  }
+  const script = coreScript();
+  if (typeof Worker === 'function' && canvas.transferControlToOffscreen && location.protocol !== 'file:') {
+    const worker = new Worker(document.currentScript.src);
+    const offscreen = canvas.transferControlToOffscreen();
+    worker.onmessage = (event) => report(event.data);
+    worker.onerror = (event) => report({problems: [`the core's worker failed: ${event.message}`]});
+    worker.postMessage({script: new URL(script, location.href).href, canvas: offscreen, search: location.search},
+        [offscreen]);
+    run = {show: (value) => worker.postMessage({showing: value})};
+    run.show(showing);
+    return;
+  }
+  const element = document.createElement('script');
+  element.src = script;
+  element.onload = () => createSinecloud().then((core) => {
+    run = runCore(core, canvas, location.search, report);
+    run.show(showing);
+  });
+  document.body.appendChild(element);
+}
+
+if (typeof document === 'undefined') serveAsWorker();
+else startPage();

@@ -402,6 +402,33 @@ else
   "$tool" --frames 2 --video "$work/no/such/dir/v.mp4" 2> /dev/null
   [ $? -eq 1 ] || fail "unwritable --video: expected exit 1"
 
+  # FFmpeg comes only with the video plugin, which the tool opens for
+  # --video: a copy of the tool without it still writes pictures, and asked
+  # for a video names the plugin in one line, exit 2, leaving no file.
+  # what lies beside the tool as its plugin | what the message says
+  ldd "$tool" | grep -E 'libav|libswscale' && fail "the tool links FFmpeg's libraries itself"
+  libz=$(ldconfig -p | awk '/libz\.so\.1 .*x86-64/ { print $NF; exit }')
+  while IFS='|' read -r beside says; do
+    lone=$work/lone-$beside
+    mkdir "$lone"
+    cp "$tool" "$lone/sinecloud-render"
+    case $beside in
+      text) echo 'not a library' > "$lone/sinecloud-video.so" ;;
+      other) cp "$libz" "$lone/sinecloud-video.so" ;;
+    esac
+    "$lone/sinecloud-render" --frames 2 --png "$lone/p.png" 2> "$work/stderr" && [ -s "$lone/p.png" ] ||
+      fail "the tool with plugin '$beside' writes no PNG: $(cat "$work/stderr")"
+    (cd "$lone" && ./sinecloud-render --frames 2 --video v.webm 2> stderr)
+    code=$?
+    [ "$code" -eq 2 ] && [ "$(wc -l < "$lone/stderr")" -eq 1 ] && grep -q "sinecloud-video.so.*$says" "$lone/stderr" ||
+      fail "the tool with plugin '$beside': exit $code, expected 2 and one line naming the plugin: $(cat "$lone/stderr")"
+    ls -A "$lone" | grep -q -e '^v\.' -e '^\.sinecloud-' && fail "the tool with plugin '$beside' left a file behind"
+  done <<'TABLE'
+none|which is missing
+text|
+other|is not this build's video plugin
+TABLE
+
   # Every frame is in the video and decodes, and the video lasts frames/30
   # s: to a file, a FIFO, a pipe, and a file already holding something.
   # The decoded last frame is the last frame's picture (closer to it than

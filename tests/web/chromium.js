@@ -12,11 +12,14 @@ const puppeteer = require('puppeteer-core');
 
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
 
-// Serves the files of root; resolves to {server, base}. Addresses of a few
-// megabytes are let through, for the page's tests of long queries.
+// Serves the files of root; resolves to {server, base, served}, served
+// listing the paths asked for, in order. Addresses of a few megabytes are
+// let through, for the page's tests of long queries.
 function serveFolder(root) {
+  const served = [];
   const server = http.createServer({maxHeaderSize: 4 << 20}, (request, response) => {
     const name = path.normalize(decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname));
+    served.push(name);
     const file = path.join(root, name);
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404);
@@ -27,7 +30,7 @@ function serveFolder(root) {
     fs.createReadStream(file).pipe(response);
   });
   return new Promise((resolve) =>
-    server.listen(0, '127.0.0.1', () => resolve({server, base: `http://127.0.0.1:${server.address().port}`})));
+    server.listen(0, '127.0.0.1', () => resolve({server, base: `http://127.0.0.1:${server.address().port}`, served})));
 }
 
 // Resolves to {browser, close}; close also removes the profile.

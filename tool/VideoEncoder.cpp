@@ -1,4 +1,8 @@
-#include "Video.h"
+// The video plugin, sinecloud-video.so: the only part of the tool that
+// links FFmpeg's libraries, which the tool opens for --video alone, so that
+// every other run starts without loading them. It encodes frames of RGB
+// bytes, already enlarged, into an open file.
+#include "VideoPlugin.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,13 +22,6 @@ extern "C" {
 #endif
 
 #include "Cores.h"
-#include "Stretch.h"
-#include "sinecloud/Core.h"
-
-using sinecloud::FrameHeight;
-using sinecloud::FrameWidth;
-
-const bool VideoSupported = true;
 
 namespace {
 
@@ -85,9 +82,7 @@ std::int64_t Seek(void* opaque, std::int64_t offset, int whence)
     return TellFile(sink->file) - sink->start;
 }
 
-}  // namespace
-
-struct VideoWriter::State {
+struct Encoder {
     AVFormatContext* container = nullptr;
     AVCodecContext* encoder = nullptr;
     AVStream* stream = nullptr;
@@ -95,11 +90,10 @@ struct VideoWriter::State {
     AVPacket* packet = nullptr;
     SwsContext* converter = nullptr;
     Sink sink;
-    std::vector<std::uint8_t> rgb;
-    int scale = 1;
+    int width = 0, height = 0;
     std::int64_t next = 0;
 
-    ~State()
+    ~Encoder()
     {
         sws_freeContext(converter);
         av_packet_free(&packet);
@@ -142,17 +136,12 @@ struct VideoWriter::State {
     }
 };
 
-VideoWriter::VideoWriter() : state_(std::make_unique<State>()) {}
-
-VideoWriter::~VideoWriter() = default;
-
-bool VideoWriter::Open(std::FILE* out, VideoFormat format, int scale, std::string& error)
+bool Open(Encoder& s, std::FILE* out, VideoFormat format, int width, int height, std::string& error)
 {
-    State& s = *state_;
-    s.scale = scale;
+    s.width = width;
+    s.height = height;
     // The libraries would print their own lines; the tool prints one itself.
     av_log_set_level(AV_LOG_QUIET);
-    const int width = FrameWidth * scale, height = FrameHeight * scale;
     const char* muxer = format == VideoFormat::Mp4 ? "mp4" : format == VideoFormat::WebM ? "webm" : "webp";
     // A pipe, FIFO, terminal or appended file takes the bytes once, in order: no index
     // written afterwards, and MP4 as fragments that play as they come.
@@ -196,8 +185,11 @@ bool VideoWriter::Open(std::FILE* out, VideoFormat format, int scale, std::strin
     } else {
         av_opt_set(s.encoder->priv_data, "crf", "24", 0);
         av_opt_set_int(s.encoder->priv_data, "b", 0, 0);
-        av_opt_set(s.encoder->priv_data, "deadline", "good", 0);
-        av_opt_set_int(s.encoder->priv_data, "cpu-used", 4, 0);
+        // The real-time speed at level 6 keeps up with libx264 for a
+        // structural similarity to its MP4 a little above "good" at level 4
+        // (docs/performance.md).
+        av_opt_set(s.encoder->priv_data, "deadline", "realtime", 0);
+        av_opt_set_int(s.encoder->priv_data, "cpu-used", 6, 0);
         // On every core: VP9 splits a frame into tile columns (each at least
         // 256 pixels wide, given as a power of two), and rows of blocks
         // within them go to threads of their own.
@@ -242,7 +234,6 @@ bool VideoWriter::Open(std::FILE* out, VideoFormat format, int scale, std::strin
     }
     s.converter = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P, SWS_POINT,
                                  nullptr, nullptr, nullptr);
-    s.rgb.resize(static_cast<std::size_t>(width) * height * 3);
     if (s.converter == nullptr) {
         error = "no RGB to YUV conversion";
         return false;
@@ -250,27 +241,21 @@ bool VideoWriter::Open(std::FILE* out, VideoFormat format, int scale, std::strin
     return true;
 }
 
-bool VideoWriter::AddFrame(const std::uint32_t* pixels, std::string& error)
+bool AddFrame(Encoder& s, const std::uint8_t* rgb, std::string& error)
 {
-    State& s = *state_;
-    const int width = FrameWidth * s.scale;
-    // Enlarged by repeating pixels, as the PNG is.
-    for (int y = 0; y < FrameHeight * s.scale; ++y)
-        EnlargedRgbRow(pixels, s.scale, y, s.rgb.data() + static_cast<std::size_t>(y) * width * 3);
     if (av_frame_make_writable(s.frame) < 0) {
         error = "out of memory";
         return false;
     }
-    const std::uint8_t* planes[1] = {s.rgb.data()};
-    const int strides[1] = {width * 3};
-    sws_scale(s.converter, planes, strides, 0, FrameHeight * s.scale, s.frame->data, s.frame->linesize);
+    const std::uint8_t* planes[1] = {rgb};
+    const int strides[1] = {s.width * 3};
+    sws_scale(s.converter, planes, strides, 0, s.height, s.frame->data, s.frame->linesize);
     s.frame->pts = s.next++;
     return s.Encode(s.frame, error);
 }
 
-bool VideoWriter::Finish(std::string& error)
+bool Finish(Encoder& s, std::string& error)
 {
-    State& s = *state_;
     if (!s.Encode(nullptr, error))
         return false;
     const int status = av_write_trailer(s.container);
@@ -285,3 +270,42 @@ bool VideoWriter::Finish(std::string& error)
     }
     return true;
 }
+
+// The calls, errors copied into the tool's buffer.
+bool Reported(bool done, const std::string& error, char* text, std::size_t size)
+{
+    if (!done)
+        std::snprintf(text, size, "%s", error.c_str());
+    return done;
+}
+
+void* PluginOpen(std::FILE* out, int format, int width, int height, char* error, std::size_t size)
+{
+    auto* encoder = new (std::nothrow) Encoder;
+    std::string reason = "out of memory";
+    if (encoder != nullptr && Open(*encoder, out, static_cast<VideoFormat>(format), width, height, reason))
+        return encoder;
+    delete encoder;
+    Reported(false, reason, error, size);
+    return nullptr;
+}
+
+bool PluginAddFrame(void* encoder, const std::uint8_t* rgb, char* error, std::size_t size)
+{
+    std::string reason;
+    return Reported(AddFrame(*static_cast<Encoder*>(encoder), rgb, reason), reason, error, size);
+}
+
+bool PluginFinish(void* encoder, char* error, std::size_t size)
+{
+    std::string reason;
+    return Reported(Finish(*static_cast<Encoder*>(encoder), reason), reason, error, size);
+}
+
+void PluginClose(void* encoder) { delete static_cast<Encoder*>(encoder); }
+
+constexpr VideoPluginCalls Calls{VideoPluginVersion, PluginOpen, PluginAddFrame, PluginFinish, PluginClose};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const VideoPluginCalls* SinecloudVideoPlugin() { return &Calls; }
