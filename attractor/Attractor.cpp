@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <string_view>
 
 #include "FourSines.h"
 #include "Generator.h"
@@ -12,15 +14,20 @@
 #include "PlatformSine.h"
 
 #if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
 #include <x86intrin.h>
 #else
 #include <chrono>
+#endif
+#if defined(__GLIBC__) && SINECLOUD_FOUR_SINES
+#include "GlibcSine.h"
 #endif
 
 AttractorState attractor = AttractorAtLoad;
 SampleRing sampleRing{};
 CounterSequence counterSequence{};
 FrameOrbit frameOrbit{};
+int resetIteration = 0;
 
 std::uint64_t ReadTimeStampCounter()
 {
@@ -66,17 +73,15 @@ sinecloud::ShownAttractor sinecloud::AttractorOnShow()
             FramesRecorded(a) > 0};
 }
 
-void ResetAttractor()
+namespace {
+
+// The reset's work after it has chosen the seed.
+void StartParameters(std::int32_t seed)
 {
     AttractorState& a = attractor;
     a.tries += 1;
     a.resetPending = 0;
-    const auto t = static_cast<std::uint32_t>(ReadTimeStampCounter());
-    // Unsigned for the wrapping additions and the left shift; the right
-    // shift is arithmetic on the signed seed.
-    const auto left = static_cast<std::uint32_t>(a.seed) << 13;
-    const auto right = static_cast<std::uint32_t>(a.seed >> 13);
-    a.seed = static_cast<std::int32_t>(t + left + right);
+    a.seed = seed;
     a.age = AgeAtReset;
     for (int k = 0; k < 4; ++k) {
         const auto b = (static_cast<std::uint32_t>(a.seed) >> (8 * k)) & 255u;
@@ -88,6 +93,26 @@ void ResetAttractor()
     a.sampleMax = -BoundStart;
     a.x0 = a.x1 = a.x2 = 0;
     a.d1 = a.d2 = 0;
+}
+
+}  // namespace
+
+void ResetAttractor()
+{
+    const auto t = static_cast<std::uint32_t>(ReadTimeStampCounter());
+    // Unsigned for the wrapping additions and the left shift; the right
+    // shift is arithmetic on the signed seed.
+    const auto seed = static_cast<std::uint32_t>(attractor.seed);
+    const auto left = seed << 13;
+    const auto right = static_cast<std::uint32_t>(attractor.seed >> 13);
+    StartParameters(static_cast<std::int32_t>(t + left + right));
+}
+
+void StartAttractorAt(std::int32_t seed, int iteration)
+{
+    StartParameters(seed);
+    resetIteration = iteration;
+    AdvanceAttractor(iteration);
 }
 
 namespace {
@@ -138,7 +163,7 @@ bool RoundingToNearest() { return true; }  // WebAssembly rounds only to nearest
 // Never chosen here (the build has no FMA form); the library's sines, one
 // by one, stand in.
 void FourSinesFma(const double* in, double* out) { OneByOne<PlatformSine>::Sines(in, out); }
-void AdvanceAttractorFourSines() { AdvanceAttractorWith<OneByOne<PlatformSine>, RecordCertified>(); }
+void AdvanceAttractorFourSines(int first) { AdvanceAttractorWith<OneByOne<PlatformSine>, RecordCertified>(first); }
 void FourColourIndices(const float* samples, std::int32_t* indices, int count)
 {
     CertifiedColourIndices<PlatformSine>(samples, indices, count);
@@ -226,17 +251,71 @@ void sinecloud::StepOrbitPair(OrbitPair& pair, Extended* newest, int count)
 
 // The sine inline where the platform's can be (see PlatformSine.h), and
 // the colour index without it where it is certain.
-void AdvanceAttractor()
+void AdvanceAttractor(int first)
 {
     switch (SinesThisFrame()) {
     case FrameSines::FourAtOnce:
-        AdvanceAttractorFourSines();
+        AdvanceAttractorFourSines(first);
         break;
     case FrameSines::Nearby:
-        AdvanceAttractorWith<NearbySines, RecordCertified>();
+        AdvanceAttractorWith<NearbySines, RecordCertified>(first);
         break;
     case FrameSines::OneByOne:
-        AdvanceAttractorWith<OneByOne<PlatformSine>, RecordCertified>();
+        AdvanceAttractorWith<OneByOne<PlatformSine>, RecordCertified>(first);
         break;
     }
+}
+
+namespace {
+
+#if defined(__MINGW32__) && defined(__i386__)
+// The x87 sine, whose last bits differ between the processors' makers.
+const char* X87Variant()
+{
+    static char name[20] = "x87";
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (name[3] == '\0' && __get_cpuid(0, &eax, &ebx, &ecx, &edx) != 0) {
+        char vendor[13] = {};
+        for (int k = 0; k < 4; ++k) {
+            vendor[k] = static_cast<char>(ebx >> (8 * k));
+            vendor[4 + k] = static_cast<char>(edx >> (8 * k));
+            vendor[8 + k] = static_cast<char>(ecx >> (8 * k));
+        }
+        const char* maker = std::string_view(vendor) == "GenuineIntel"   ? "Intel"
+                            : std::string_view(vendor) == "AuthenticAMD" ? "AMD"
+                                                                         : vendor;
+        std::snprintf(name, sizeof name, "x87 %s", maker);
+    }
+    return name;
+}
+#elif defined(__GLIBC__) && SINECLOUD_FOUR_SINES
+// Whether the library's sine gives the bits of glibc's form without FMA at
+// the arguments where the forms differ.
+bool LibraryHasSineWithoutFma()
+{
+    for (const double x : probeArguments)
+        if (std::bit_cast<std::uint64_t>(GlibcSine(x)) != std::bit_cast<std::uint64_t>(std::sin(x)))
+            return false;
+    return true;
+}
+#endif
+
+}  // namespace
+
+const char* sinecloud::SineVariant()
+{
+#if defined(__MINGW32__) && defined(__i386__)
+    return X87Variant();
+#elif defined(__GLIBC__) && SINECLOUD_FOUR_SINES
+    static const char* const name = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+                                            LibraryHasFourSines()
+                                        ? "FMA"
+                                    : LibraryHasSineWithoutFma() ? "non-FMA"
+                                                                 : "libm";
+    return name;
+#elif defined(__GLIBC__) || defined(_WIN32)
+    return "libm";
+#else
+    return "non-FMA";  // the copy of glibc's form without FMA
+#endif
 }

@@ -73,7 +73,13 @@ constexpr int FramesRecorded(const AttractorState& a) { return a.age > 0 ? a.age
 }  // namespace
 
 using sinecloud::EndAttractor;
+using sinecloud::SineVariant;
 using sinecloud::UseCounterSequence;
+
+// Starts the attractor of seed as a reset at that iteration of a frame
+// does, and runs the rest of that frame's iterations: with the ring as the
+// reset found it, the generator is then as after that frame.
+void StartAttractorAt(std::int32_t seed, int iteration);
 
 // Returns the newest coordinate after (x0, x1, x2) on the current
 // parameters' main orbit, in the generator's arithmetic: the oracle of the

@@ -9,7 +9,7 @@
 // AdvanceAttractorFourSines runs a frame's iterations of AdvanceAttractor
 // with those sines.
 void FourSinesFma(const double* in, double* out);
-void AdvanceAttractorFourSines();
+void AdvanceAttractorFourSines(int first);
 // Computes the certified colour indices of count samples four at a time, as
 // that generator does.
 void FourColourIndices(const float* samples, std::int32_t* indices, int count);

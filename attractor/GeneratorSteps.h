@@ -232,19 +232,21 @@ void CertifiedColourIndices(const float* samples, std::int32_t* indices, int cou
         indices[k] = CertifiedColourIndex<SineOf>(samples[k]);
 }
 
-// Runs the frame's iterations on a copy of the state, which the compiler can
-// keep in registers where the global would be read and written each step.
+// Runs the frame's iterations from the first given on a copy of the state,
+// which the compiler can keep in registers where the global would be read
+// and written each step.
 template <class FourSines, class Samples>
-void AdvanceAttractorWith()
+void AdvanceAttractorWith(int first = 0)
 {
     AttractorState a = attractor;
     int kept = 0;
-    for (int i = 0; i < IterationsPerFrame; ++i) {
+    for (int i = first; i < IterationsPerFrame; ++i) {
         if (a.resetPending != 0) {
             attractor = a;
             Samples::RecordRun(attractor, kept);
             kept = 0;
             ResetAttractor();
+            resetIteration = i;
             a = attractor;
         }
         StepOrbitWith<FourSines>(a);

@@ -118,7 +118,7 @@ void BM_AdvanceAttractor(benchmark::State& state)
             CountFrameIntoAge();
         };
     };
-    Compare(state, advance(AdvanceAttractorReference), advance(AdvanceAttractor), [] {});
+    Compare(state, advance(AdvanceAttractorReference), advance([] { AdvanceAttractor(); }), [] {});
 }
 
 void BM_ProjectAndPlot(benchmark::State& state)

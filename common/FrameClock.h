@@ -40,18 +40,6 @@ constexpr float NextTimeValue(FrameClock& clock, std::int64_t count, std::int64_
     return static_cast<float>(clock.firstTime + units(count - clock.firstCount));
 }
 
-// The render tool's --time-start and --time-step that replay frames of a
-// saver's clock: its clock starts at start and adds step, in single
-// precision, before each of its frames.
-struct ReplayClock {
-    float start, step;
-};
-
-// A clock for frames frames whose first frame's time is as near first as
-// the even steps allow and whose last frame's time is exactly last, where
-// single precision can reach it.
-ReplayClock ReplayClockFor(float first, float last, int frames);
-
 // A fixed clock's run, for frames frames or (0) without end: the frame at
 // which start plus step, summed in single precision, is no longer finite;
 // 0 when it stays finite.

@@ -64,3 +64,16 @@ void sinecloud::RestoreSnapshot(const Snapshot& in, std::uint32_t* pixels)
     // file cannot send the next sample outside the ring.
     sampleRing.writeIndex = in.writeIndex & (RingSize - 1);
 }
+
+sinecloud::ResetPoint sinecloud::AttractorReset()
+{
+    return {static_cast<std::uint32_t>(attractor.seed), resetIteration, attractor.tries};
+}
+
+void sinecloud::RestoreReset(const Snapshot& snapshot, const ResetPoint& reset, std::uint32_t* pixels)
+{
+    RestoreSnapshot(snapshot, pixels);
+    StartAttractorAt(static_cast<std::int32_t>(reset.seed), std::clamp(reset.iteration, 0, IterationsPerFrame - 1));
+    attractor.tries = reset.tries;
+    CountFrameIntoAge();
+}

@@ -64,6 +64,8 @@ make_root() {
   debian_root_new "$release" "$root" && debian_root_mount "$root" &&
     # A chroot starts no services: a package's daemon would outlive the run.
     printf '#!/bin/sh\nexit 101\n' > "$root/usr/sbin/policy-rc.d" && chmod 755 "$root/usr/sbin/policy-rc.d" &&
+    # The root is thrown away after the run: dpkg need not sync every file.
+    echo force-unsafe-io > "$root/etc/dpkg/dpkg.cfg.d/sinecloud-unsafe-io" &&
     # The packages apt fetches are kept for the next run, as a mirror near
     # the machine would.
     mkdir -p "$debian_root_cache/$release-archives/partial" &&

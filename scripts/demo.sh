@@ -12,5 +12,8 @@ if [ -n "${DISPLAY:-}" ]; then
   exec build/native/x11/sinecloud
 fi
 mkdir -p out
-build/native/tool/sinecloud-render --frames 300 --scale 2 --final --png out/sinecloud.png
+final=$(build/native/tool/sinecloud-render --frames 300 --scale 2 --final --png out/sinecloud.png)
 echo "No display: rendered 300 frames to $(pwd)/out/sinecloud.png"
+# The tool's line: frame number, caption (attractor, seed, bounds, age) and
+# the picture's hash.
+echo "Last frame, its caption and its picture's hash: $final"

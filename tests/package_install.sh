@@ -90,19 +90,31 @@ in_root dpkg-query -W -f '${Package} ${db:Status-Abbrev}\n' sinecloud sinecloud-
 apt_in_root autoremove --purge || fail "apt cannot remove what they brought: $(tail -n 5 "$work/apt.log")"
 packages > "$work/packages.3"
 # Every package of the fresh root stays. One they brought may stay too, as
-# apt keeps it, when it was installed as a dependency and a package of the
-# fresh root recommends or suggests it (Debian 13's libidn2-0).
+# apt keeps it: installed as a dependency, and recommended or suggested by
+# a package of the fresh root (Debian 13's libidn2-0), or what such a one
+# depends on (its libunistring5).
 comm -23 "$work/packages.0" "$work/packages.3" > "$work/gone"
 [ -s "$work/gone" ] && fail "the purge took packages of the fresh root: $(cat "$work/gone")"
 comm -13 "$work/packages.0" "$work/packages.3" > "$work/kept"
 if [ -s "$work/kept" ]; then
+  # The names in the given fields of the given packages.
+  named_in() {
+    local fields=$1
+    shift
+    in_root dpkg-query -W -f "$fields\n" "$@" | tr ',|' '\n\n' | sed 's/^ *//; s/[ :(].*//' | grep . | sort -u
+  }
   in_root apt-mark showauto | sort > "$work/auto"
   # shellcheck disable=SC2046
-  in_root dpkg-query -W -f '${Recommends}, ${Suggests}\n' $(cat "$work/packages.0") | tr ',|' '\n\n' |
-    sed 's/^ *//; s/[ :(].*//' | sort -u > "$work/wanted"
+  named_in '${Recommends}, ${Suggests}' $(cat "$work/packages.0") | comm -12 - "$work/kept" > "$work/asked"
+  while [ -s "$work/asked" ]; do
+    # shellcheck disable=SC2046
+    named_in '${Depends}, ${Pre-Depends}' $(cat "$work/asked") | comm -12 - "$work/kept" | sort -u - "$work/asked" > "$work/more"
+    cmp -s "$work/more" "$work/asked" && break
+    mv "$work/more" "$work/asked"
+  done
   while read -r package; do
-    if grep -qx "$package" "$work/auto" && grep -qx "$package" "$work/wanted"; then
-      echo "kept by autoremove, as the fresh root's packages recommend or suggest it: $package"
+    if grep -qx "$package" "$work/auto" && grep -qx "$package" "$work/asked"; then
+      echo "kept by autoremove, as the fresh root's packages recommend or suggest it (or what needs it): $package"
     else
       fail "after autoremove $package stays, which nothing of the fresh root asks for"
     fi

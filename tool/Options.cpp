@@ -61,6 +61,11 @@ const Option<RenderOptions> Options[] = {
      [](RenderOptions& o, std::string_view v) { return ParseDecimalFloat(v, o.timeStep); }},
     {"init-frame", "FILE", "start from these 307200 bytes instead of black", "a file name",
      [](RenderOptions& o, std::string_view v) { return ParseName(o.initFrame, v); }},
+    {"replay", "FILE.png",
+     "the frames of the picture saved as FILE.png, from its recipe:\n"
+     "its frame (--png, --raw, --hashes), the attractor's --poster,\n"
+     "or its life up to that frame as --video",
+     "a file name", [](RenderOptions& o, std::string_view v) { return ParseName(o.replay, v); }, Png},
     {"hashes", nullptr, "print frame number, caption and FNV-1a 64 hash after every frame", nullptr, nullptr},
     {"final", nullptr, "the same line for the last frame only", nullptr, nullptr},
     {"png", "FILE", "write the last frame as an RGB PNG", "a file name",
@@ -123,6 +128,11 @@ bool CheckUse(const RenderOptions& options, const std::set<std::string>& given, 
             error = std::string(rule.name) + ": " + rule.why;
             return false;
         }
+    for (const char* decided : {"--frames", "--counter", "--time-start", "--time-step", "--init-frame"})
+        if (!options.replay.empty() && given.contains(decided)) {
+            error = std::string(decided) + ": does nothing with --replay, whose recipe decides the frames";
+            return false;
+        }
     const int frames = poster ? PosterSearchFrames : options.frames;
     if (const int frame = ClockOverflowFrame(options.timeStart, options.timeStep, frames); frame != 0) {
         error = "--time-start and --time-step: the clock overflows at frame " + std::to_string(frame) + " of " +
@@ -147,6 +157,7 @@ std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& 
     if (!ParseOptions<RenderOptions>(Options, Style, args, options, error, FeatureBits(features), &given))
         return std::nullopt;
     options.help = given.contains("--help");
+    options.scaleGiven = given.contains("--scale");
     if (given.contains("--hashes") && given.contains("--final")) {
         error = "--hashes and --final: choose one";
         return std::nullopt;

@@ -22,6 +22,8 @@ struct RenderOptions {
     float timeStart = 0;
     float timeStep = StepWithoutCounter;  // the front ends' clock without a counter
     std::string initFrame;
+    std::string replay;      // a saved picture whose recipe decides the frames
+    bool scaleGiven = false;
     HashMode hashes = HashMode::None;
     std::string png;
     int scale = 1;

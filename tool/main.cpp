@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Png.h"
 #include "Poster.h"
 #include "Process.h"
+#include "Recipe.h"
 #include "Terminal.h"
 #include "Video.h"
 #include "sinecloud/Core.h"
@@ -75,6 +77,60 @@ int RenderFrames(const RenderOptions& options, int frames, int progressEvery, En
     return frame;
 }
 
+// The recipe's frames, or those the options ask for, as RenderFrames runs
+// them; with a recipe, the frame numbers count from its reset.
+template <class Each>
+int RunFrames(const RenderOptions& options, const Recipe* recipe, int progressEvery, Each each, std::string& error)
+{
+    if (recipe == nullptr)
+        return RenderFrames(options, options.frames, progressEvery, [] { return false; }, each, error);
+    bool ok = true;
+    int last = 0;
+    ReplayRecipe(*recipe, pixels, [&](int frame) {
+        if (!ok)
+            return;
+        ok = each(error);
+        last = frame;
+        if (ok && options.hashes == HashMode::EveryFrame)
+            PrintHashLine(frame);
+        if (ok && progressEvery != 0 && frame % progressEvery == 0)
+            std::fprintf(stderr, "\rframe %d of %d", frame, recipe->frames);
+    });
+    if (!ok)
+        return -1;
+    if (options.hashes == HashMode::FinalFrame)
+        PrintHashLine(last);
+    return last;
+}
+
+// The recipe's frames, then its attractor's poster at the saved frame's
+// rotation, once the attractor has shown for as many frames as a poster's
+// own run waits (its clock going on at the last step), unless it ends.
+int DrawRecipePoster(const RenderOptions& options, const Recipe& recipe, OutputFile& file)
+{
+    constexpr int ShownFrames = 5;
+    ReplayRecipe(recipe, pixels, [](int) {});
+    const float last = recipe.times[recipe.frames - 1];
+    const float step = recipe.frames > 1 ? last - recipe.times[recipe.frames - 2] : StepWithoutCounter;
+    float time = last;
+    const auto same = [&] {
+        const sinecloud::ShownAttractor shown = sinecloud::AttractorOnShow();
+        return shown.seed == recipe.reset.seed && shown.framesShown > 1;
+    };
+    while (sinecloud::AttractorOnShow().framesRecorded < ShownFrames && same()) {
+        time = time + step;
+        sinecloud::DrawFrame(pixels, time);
+    }
+    if (sinecloud::AttractorOnShow().framesRecorded < ShownFrames || !same())
+        return Fail(ExitFailure, "--poster: the recipe's attractor was rejected before it showed");
+    std::string error;
+    const PosterSettings settings{options.posterWidth, options.posterHeight, options.iterations, options.depth,
+                                  sinecloud::ComputeFrameAngles(last), StderrIsTerminal()};
+    if (!WritePoster(settings, file.Stream(), error))
+        return Fail(ExitFailure, options.png + ": " + error);
+    return 0;
+}
+
 // The saver's frames until the first attractor has shown for a few frames,
 // then its poster. A candidate whose orbits do not separate is rejected by
 // its 13,637th iteration, which is the fifth frame at the latest: one that
@@ -101,9 +157,10 @@ int DrawPoster(const RenderOptions& options, OutputFile& file)
 }
 
 // The frames, with the video of all of them and the last one's picture.
-int DrawFrames(const RenderOptions& options, Output (&outputs)[3])
+int DrawFrames(const RenderOptions& options, const Recipe* recipe, Output (&outputs)[3])
 {
     std::string error;
+    const int scale = options.scale;
     Output& videoOutput = outputs[2];
     VideoWriter video;
     if (!videoOutput.name.empty()) {
@@ -114,10 +171,10 @@ int DrawFrames(const RenderOptions& options, Output (&outputs)[3])
     }
     // Every video frame is encoded, which takes long enough at any count.
     const bool encoding = !videoOutput.name.empty();
-    const bool progress = StderrIsTerminal() && (options.frames >= 100 || encoding);
+    const int frames = recipe != nullptr ? recipe->frames : options.frames;
+    const bool progress = StderrIsTerminal() && (frames >= 100 || encoding);
     const auto addFrame = [&](std::string& reason) { return !encoding || video.AddFrame(pixels, reason); };
-    bool finished = RenderFrames(options, options.frames, progress ? (encoding ? 1 : 25) : 0, [] { return false; },
-                                 addFrame, error) >= 0;
+    bool finished = RunFrames(options, recipe, progress ? (encoding ? 1 : 25) : 0, addFrame, error) >= 0;
     if (finished && progress && encoding)
         std::fputs(", finishing the video", stderr);
     finished = finished && (!encoding || video.Finish(error));
@@ -129,12 +186,39 @@ int DrawFrames(const RenderOptions& options, Output (&outputs)[3])
         if (output.name.empty() || output.kind == OutputKind::Video)
             continue;
         const bool written = output.kind == OutputKind::Png
-                                 ? WritePng(output.file.Stream(), pixels, options.scale, error)
+                                 ? WritePng(output.file.Stream(), pixels, scale, error)
                                  : WriteRaw(output.file.Stream(), pixels, error);
         if (!written)
             return Fail(ExitFailure, output.name + ": " + error);
     }
     return 0;
+}
+
+// Reads the recipe of a saved picture, and the scale it was saved at (0
+// when its size is no enlarged frame); false with error set to one line.
+// One drawn with another sine is replayed, with a line that says so.
+bool LoadRecipe(const std::string& path, Recipe& recipe, int& scale, std::string& error)
+{
+    PngRecipe png;
+    if (!ReadPngRecipe(path, png, error))
+        return false;
+    if (!png.found) {
+        error = path + (png.oversized ? ": its recipe is oversized" : ": has no recipe (it was not saved by sinecloud's s, or the recipe was stripped)");
+        return false;
+    }
+    bool newer = false;
+    if (!DecodeRecipe(png.data.data(), png.data.size(), recipe, newer, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    const int k = png.width / sinecloud::FrameWidth;
+    scale = k >= 1 && k <= 8 && png.width == k * sinecloud::FrameWidth && png.height == k * sinecloud::FrameHeight ? k : 0;
+    if (recipe.variant != sinecloud::SineVariant())
+        std::fprintf(stderr,
+                     "sinecloud-render: --replay %s: drawn with the %s sine, this build has the %s one: the same "
+                     "attractor, but not word for word\n",
+                     Printable(path).c_str(), recipe.variant.c_str(), sinecloud::SineVariant());
+    return true;
 }
 
 }  // namespace
@@ -148,7 +232,7 @@ int main(int argc, char** argv)
     if (!OpenClosedStandardStreams(error))
         return Fail(ExitFailure, error);
     const BuildFeatures features{PngSupported, VideoSupported};
-    const auto options = ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), error, features);
+    auto options = ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), error, features);
     if (!options)
         return Fail(ExitBadInput, error);
     if (!options->video.empty() && VideoSupported && !LoadVideoPlugin(error))
@@ -158,6 +242,19 @@ int main(int argc, char** argv)
         const std::string failure = StandardOutputFailure();
         return failure.empty() ? 0 : Fail(ExitFailure, failure);
     }
+
+    // A recipe that cannot be replayed is refused before any output exists.
+    std::unique_ptr<Recipe> recipe;
+    RenderOptions settings = *options;
+    if (!options->replay.empty()) {
+        recipe = std::make_unique<Recipe>();
+        int savedScale = 0;
+        if (!LoadRecipe(options->replay, *recipe, savedScale, error))
+            return Fail(ExitBadInput, "--replay " + error);
+        if (!options->scaleGiven && savedScale != 0)
+            settings.scale = savedScale;
+    }
+    options = settings;
 
     // Every output is resolved and checked against the others before
     // anything is created or written.
@@ -195,8 +292,10 @@ int main(int argc, char** argv)
 
     if (options->counterGiven)
         sinecloud::UseCounterSequence(options->counterStart, options->counterStep);
-    if (const int code = options->posterWidth != 0 ? DrawPoster(*options, outputs[0].file) : DrawFrames(*options, outputs);
-        code != 0)
+    const int code = options->posterWidth == 0 ? DrawFrames(*options, recipe.get(), outputs)
+                     : recipe != nullptr       ? DrawRecipePoster(*options, *recipe, outputs[0].file)
+                                               : DrawPoster(*options, outputs[0].file);
+    if (code != 0)
         return code;
 
     // Nothing replaces its target until everything the run wrote, standard

@@ -17,7 +17,7 @@ bool WriteFrame(const char* name, const SavedFrame& frame, std::string& error)
     OutputFile file;
     if (!file.Resolve(name, error) || !file.Open(error))
         return false;
-    if (!WritePng(file.Stream(), frame.pixels.data(), frame.scale, error)) {
+    if (!WritePng(file.Stream(), frame.pixels.data(), frame.scale, error, EncodeRecipe(*frame.recipe))) {
         error = std::string(name) + ": " + error;
         return false;
     }
@@ -25,29 +25,26 @@ bool WriteFrame(const char* name, const SavedFrame& frame, std::string& error)
 }
 
 // Saves the frame as sinecloud-<seed>-<frames>.png, then prints its name and
-// the render tool's command line that draws the same view; a failure is
-// one line on stderr.
+// the render tool's command line that draws it again from its recipe; a
+// failure is one line on stderr.
 void Save(const SavedFrame& frame)
 {
     char name[64];
-    std::snprintf(name, sizeof name, "sinecloud-%08X-%d.png", static_cast<unsigned>(frame.seed), frame.frames);
+    const auto seed = static_cast<unsigned>(frame.recipe->reset.seed);
+    std::snprintf(name, sizeof name, "sinecloud-%08X-%d.png", seed, frame.recipe->frames);
     std::string error;
     if (!WriteFrame(name, frame, error)) {
         std::fprintf(stderr, "sinecloud: cannot save the frame: %s\n", Printable(error).c_str());
         return;
     }
     std::printf("saved %s\n", name);
-    std::printf("sinecloud-render --counter 0x%08X:0 --frames %d --time-start %.9g --time-step %.9g --scale %d "
-                "--png sinecloud-%08X-%d-render.png\n",
-                static_cast<unsigned>(frame.seed), frame.frames, static_cast<double>(frame.clock.start),
-                static_cast<double>(frame.clock.step), frame.scale, static_cast<unsigned>(frame.seed), frame.frames);
+    std::printf("sinecloud-render --replay %s --png sinecloud-%08X-%d-render.png\n", name, seed, frame.recipe->frames);
     std::fflush(stdout);
 }
 
 }  // namespace
 
-void FrameSaver::Request(std::uint64_t serial, std::uint32_t seed, int frames, int scale, ReplayClock clock,
-                         const std::uint32_t* pixels)
+void FrameSaver::Request(std::uint64_t serial, int scale, const Recipe& recipe, const std::uint32_t* pixels)
 {
     std::lock_guard lock(mutex_);
     if (lastSerial_ == serial)
@@ -56,10 +53,10 @@ void FrameSaver::Request(std::uint64_t serial, std::uint32_t seed, int frames, i
     if (!next_)
         next_.emplace();
     next_->serial = serial;
-    next_->seed = seed;
-    next_->frames = frames;
     next_->scale = scale;
-    next_->clock = clock;
+    if (!next_->recipe)
+        next_->recipe = std::make_unique<Recipe>();
+    *next_->recipe = recipe;
     next_->pixels.assign(pixels, pixels + FramePixels);
     if (!writer_.joinable())
         writer_ = std::thread([this] { Write(); });

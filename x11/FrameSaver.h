@@ -6,19 +6,18 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
-#include "FrameClock.h"
+#include "Recipe.h"
 
 struct SavedFrame {
-    std::uint64_t serial;          // the frame's number since the start
-    std::uint32_t seed;
-    int frames;                    // since the attractor's reset
+    std::uint64_t serial;            // the frame's number since the start
     int scale;
-    ReplayClock clock;             // the render tool's clock over those frames
+    std::unique_ptr<Recipe> recipe;  // what drew it, which the PNG carries
     std::vector<std::uint32_t> pixels;
 };
 
@@ -32,8 +31,7 @@ public:
 
     // Asks for the frame to be saved, unless it already was; a request not
     // yet begun is replaced by the newer frame.
-    void Request(std::uint64_t serial, std::uint32_t seed, int frames, int scale, ReplayClock clock,
-                 const std::uint32_t* pixels);
+    void Request(std::uint64_t serial, int scale, const Recipe& recipe, const std::uint32_t* pixels);
 
 private:
     std::mutex mutex_;

@@ -8,8 +8,8 @@ namespace {
 const Option<HackOptions> Options[] = {
     {"window", nullptr,
      "draw in a window of its own (default); in it, q or Escape quits,\n"
-     "s saves the frame as sinecloud-SEED-FRAME.png (and prints a\n"
-     "sinecloud-render command line that draws the same view),\n"
+     "s saves the frame as sinecloud-SEED-FRAME.png with its recipe\n"
+     "(and prints the sinecloud-render command that redraws it),\n"
      "n ends the attractor and starts the search for the next",
      nullptr,
      [](HackOptions& o, std::string_view) {

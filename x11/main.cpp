@@ -25,6 +25,7 @@
 #include "KernelsVariable.h"
 #include "Presenter.h"
 #include "Process.h"
+#include "Recipe.h"
 #include "Signals.h"
 #include "TargetWindow.h"
 #include "sinecloud/Core.h"
@@ -45,7 +46,7 @@ struct Hack {
     std::uint32_t* picture = nullptr;  // the core's pixels
     float time = 0;  // the last frame's clock
     std::uint64_t frameSerial = 0;  // frames drawn since the start
-    float resetTime = 0;  // the clock at the current attractor's reset
+    RecipeRecorder recipe;          // what the frame on show was drawn from
     FrameSaver saver;               // outlives the connection: saves finish after it closes
 
     ~Hack()
@@ -80,17 +81,13 @@ void ShowFrame(Hack& hack, const std::string& overlay)
 }
 
 // Saves the frame as shown, enlarged by the largest whole factor (up to 8)
-// the window holds, with the render tool's command line that draws the
-// same view: that attractor from its reset, on the even clock that ends at
-// this frame's time.
+// the window holds, with its recipe, from which the render tool draws it
+// again word for word.
 void SaveFrame(Hack& hack)
 {
     const TargetWindow& target = hack.target;
-    const sinecloud::ShownAttractor shown = sinecloud::AttractorOnShow();
-    const int frames = shown.framesShown;
     const int scale = std::clamp(std::min(target.width / FrameWidth, target.height / FrameHeight), 1, 8);
-    hack.saver.Request(hack.frameSerial, shown.seed, frames, scale, ReplayClockFor(hack.resetTime, hack.time, frames),
-                       hack.picture);
+    hack.saver.Request(hack.frameSerial, scale, hack.recipe.Current(), hack.picture);
 }
 
 // Handles queued events; returns false when the program should end.
@@ -204,8 +201,7 @@ int main(int argc, char** argv)
         hack.time = NextTimeValue(clock, MonotonicNow(), NanosecondsPerSecond, hack.time);
         sinecloud::DrawFrame(hack.picture, hack.time);
         ++hack.frameSerial;
-        if (sinecloud::AttractorOnShow().justReset)
-            hack.resetTime = hack.time;
+        hack.recipe.AfterFrame(hack.picture, hack.time);
         if (options->showFps)
             meter.CountFrame(MonotonicNow(), ProcessorTimeNow());
         ShowFrame(hack, options->showFps ? meter.Text() : std::string());

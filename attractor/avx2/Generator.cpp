@@ -54,6 +54,9 @@ void FourColourIndices(const float* samples, std::int32_t* indices, int count)
     CertifiedColourIndices<PlatformSine>(samples + k, indices + k, count - k);
 }
 
-void AdvanceAttractorFourSines() { AdvanceAttractorWith<AllFour, RecordAfterIterations<FourColourIndices>>(); }
+void AdvanceAttractorFourSines(int first)
+{
+    AdvanceAttractorWith<AllFour, RecordAfterIterations<FourColourIndices>>(first);
+}
 
 void FourSinesFma(const double* in, double* out) { FourLibrarySines(in, out); }

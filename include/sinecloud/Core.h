@@ -66,6 +66,28 @@ struct Snapshot {
 void TakeSnapshot(const std::uint32_t* pixels, Snapshot& out);
 void RestoreSnapshot(const Snapshot& in, std::uint32_t* pixels);
 
+// The reset of the attractor on show: its seed, the iteration of its frame
+// at which it ran (a rejection resets in the middle of a frame, 0 to 3071)
+// and the count of tries the caption shows.
+struct ResetPoint {
+    std::uint32_t seed;
+    int iteration;
+    int tries;
+};
+ResetPoint AttractorReset();
+// Makes the core as it was after the frame of that reset, from the
+// snapshot taken after that frame (whose ring is the one the reset found,
+// since nothing records in the rest of it): the attractor started again
+// from the seed at that iteration and the frame's other iterations run, the
+// picture in pixels. The frames after it then draw as they did.
+void RestoreReset(const Snapshot& snapshot, const ResetPoint& reset, std::uint32_t* pixels);
+
+// The sine this build draws with, as the reference frames name it: "FMA" or
+// "non-FMA" (glibc's two forms on x86-64), "x87 Intel" or "x87 AMD" (the
+// 32-bit Windows runtime's), or "libm" for any other. Two builds draw the
+// same frames word for word only with the same one.
+const char* SineVariant();
+
 // What a poster of the attractor on show needs to draw many more of its
 // points than a frame does, as the frame at the same time would.
 

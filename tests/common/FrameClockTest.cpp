@@ -1,6 +1,6 @@
 // The savers' frame clock: the counter's first reading in 1/70 s, reduced,
 // then the time since, or a fixed step of 3 where the machine reports no
-// counter frequency; and the render tool's even clock that replays it.
+// counter frequency.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,34 +84,6 @@ TEST(FrameClockTest, StepsEvenlyAtAnyUptime)
         }
 }
 
-// What the render tool's clock reaches from a replay clock, as it adds.
-float ToolTime(ReplayClock clock, int frame)
-{
-    float time = clock.start;
-    for (int step = 0; step < frame; ++step)
-        time = time + clock.step;
-    return time;
-}
-
-TEST(FrameClockTest, ReplayEndsExactlyAtTheLastFrame)
-{
-    struct Case {
-        float first, last;
-        int frames;
-    };
-    const Case cases[] = {
-        {100.0f, 100.0f, 1},       {100.0f, 135.0f, 16},      {0.0f, 7.0f, 4},
-        {1048000.5f, 1048595.25f, 256}, {-70.0f, 524.125f, 256}, {812345.7f, 812350.3f, 3},
-        {3.0f, 30.0f, 10},         {1234567.9f, 1235163.1f, 256},
-    };
-    for (const Case& c : cases) {
-        const ReplayClock clock = ReplayClockFor(c.first, c.last, c.frames);
-        EXPECT_EQ(ToolTime(clock, c.frames), c.last) << c.first << " .. " << c.last << " in " << c.frames;
-        // The first frame is off by no more than the sums' roundings on the way.
-        const float ulp = std::nextafter(std::abs(c.last), INFINITY) - std::abs(c.last);
-        EXPECT_NEAR(ToolTime(clock, 1), c.first, (c.frames - 1) * ulp / 2 + 1e-3f) << c.first << " .. " << c.last;
-    }
-}
 // A fixed clock's first frame that is not finite, for a number of frames
 // and without end (0), where a step too small for the clock's size leaves
 // it where it is.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
@@ -188,4 +189,50 @@ TEST_F(RenderFrameTest, SnapshotAtAResetDrawsTheSameFramesAgain)
     atReset.writeIndex = -1;
     sinecloud::RestoreSnapshot(atReset, frameBuffer);
     EXPECT_EQ(sampleRing.writeIndex, RingSize - 1);
+}
+
+// Every reset of run A's first 60 frames (rejections among them, most in
+// the middle of a frame): the snapshot after its frame and its reset point,
+// restored over a scrambled core, draw the frames up to the next reset
+// again word for word.
+TEST_F(RenderFrameTest, RestoredResetDrawsTheFramesAfterItAgain)
+{
+    constexpr int Frames = 60;
+    const auto time = [](int frame) { return 1000.5f + 2.25f * static_cast<float>(frame * frame % 7 + frame); };
+    struct Reset {
+        int frame;
+        sinecloud::ResetPoint point;
+        std::unique_ptr<sinecloud::Snapshot> snapshot;
+    };
+    std::vector<Reset> resets;
+    std::vector<std::vector<std::uint32_t>> frames;
+    sinecloud::UseCounterSequence(0x12345678, 1000003);
+    for (int frame = 1; frame <= Frames; ++frame) {
+        sinecloud::DrawFrame(frameBuffer, time(frame));
+        frames.emplace_back(frameBuffer, frameBuffer + FramePixels);
+        if (sinecloud::AttractorOnShow().justReset) {
+            resets.push_back({frame, sinecloud::AttractorReset(), std::make_unique<sinecloud::Snapshot>()});
+            sinecloud::TakeSnapshot(frameBuffer, *resets.back().snapshot);
+        }
+    }
+    const auto midFrame = std::count_if(resets.begin(), resets.end(), [](const Reset& r) { return r.point.iteration > 0; });
+    ASSERT_GE(midFrame, 3) << "resets in the middle of a frame, which the check is for";
+    for (std::size_t k = 0; k < resets.size(); ++k) {
+        const Reset& reset = resets[k];
+        const int end = k + 1 < resets.size() ? resets[k + 1].frame : Frames + 1;
+        attractor = AttractorAtLoad;
+        counterSequence = {};
+        sampleRing = {};
+        FillPicture(0xC0FFEEu + static_cast<std::uint32_t>(k));
+        sinecloud::RestoreReset(*reset.snapshot, reset.point, frameBuffer);
+        EXPECT_TRUE(sinecloud::AttractorOnShow().justReset);
+        EXPECT_EQ(sinecloud::AttractorOnShow().seed, reset.point.seed);
+        EXPECT_EQ(sinecloud::AttractorOnShow().tries, reset.point.tries);
+        for (int frame = reset.frame + 1; frame < end; ++frame) {
+            sinecloud::DrawFrame(frameBuffer, time(frame));
+            ASSERT_TRUE(std::equal(frames[frame - 1].begin(), frames[frame - 1].end(), frameBuffer))
+                << "frame " << frame << " after the reset at frame " << reset.frame << ", iteration "
+                << reset.point.iteration;
+        }
+    }
 }

@@ -23,8 +23,9 @@ begin_case
 fail() {
   echo "FAIL ($case): $*"
   if [ -s "${SWAY_LOG:-}" ]; then
-    echo "sway's last lines:"
-    tail -n 10 "$SWAY_LOG" | sed 's/^/  /'
+    # Its last lines, a line repeated shown once with its count.
+    sed -E 's/^[0-9:.]+ //' "$SWAY_LOG" | uniq -c | tail -n 8 |
+      awk '{ n = $1; sub(/^ *[0-9]+ /, ""); print "  sway: " $0 (n > 1 ? " (" n " times)" : "") }'
   fi
   exit 1
 }
@@ -246,7 +247,8 @@ case $case in
       expect_sigterm
       request=$(grep -m 1 -o 'get_layer_surface(.*)' "$work/program.log")
       echo "$mode: $request"
-      echo "$request" | grep -q -E ", $layer, \"$name\"\)$" || fail "the $mode asked for: ${request:-no layer surface}"
+      # (Newer libwayland may name the layer after its number.)
+      echo "$request" | grep -q -E ", $layer[^,]*, \"$name\"\)$" || fail "the $mode asked for: ${request:-no layer surface}"
     done
     ;;
   client-scaling)

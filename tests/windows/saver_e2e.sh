@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # sinecloud.scr as Windows runs it, under Wine on the private Xvfb display
-# that with-xvfb.sh started: full screen with each way of ending it, the
+# that with-xvfb.sh started (two monitors on an X server of its own): full screen with each way of ending it, the
 # preview inside a host window, the settings dialog and the password mode;
 # and the zip and the installer made from the build, as a user gets them.
 #   saver_e2e.sh CASE SAVER PREVIEW_HOST FIXED_SAVER   (WINE_RUN names the Wine wrapper)
@@ -169,16 +169,30 @@ case $case in
     grep -q '^saver ended, exit code 0$' "$work/host.txt" || fail "the saver did not end with 0 when its host window went"
     ;;
   two-monitors)
-    # Two monitors of different sizes: Xephyr with Xinerama, on the Xvfb
-    # display, which Wine sees as two monitors.
-    fifo=$work/xephyr.fifo
+    # Two monitors of different sizes side by side, as RandR outputs (Wine
+    # 10 takes its monitors from RandR's outputs, not from Xinerama's
+    # heads): an X server with the dummy driver, whose second output gets
+    # its mode from xrandr.
+    if [ "$(id -u)" -ne 0 ]; then echo "the X server with two outputs needs root here: skipped"; exit 77; fi
+    printf '%s\n' 'Section "Device"' ' Identifier "dummy"' ' Driver "dummy"' ' VideoRam 16384' 'EndSection' \
+      'Section "Monitor"' ' Identifier "monitor"' ' HorizSync 5.0 - 1000.0' ' VertRefresh 5.0 - 200.0' 'EndSection' \
+      'Section "Screen"' ' Identifier "screen"' ' Device "dummy"' ' Monitor "monitor"' ' DefaultDepth 24' \
+      ' SubSection "Display"' '  Depth 24' '  Modes "640x480"' '  Virtual 1440 600' ' EndSubSection' 'EndSection' \
+      'Section "ServerFlags"' ' Option "AutoAddDevices" "false"' ' Option "DontVTSwitch" "true"' 'EndSection' \
+      > "$work/xorg.conf"
+    fifo=$work/xorg.fifo
     mkfifo "$fifo"
-    Xephyr -displayfd 3 +xinerama -extension RANDR -screen 640x480 -screen 800x600 -nolisten tcp -noreset \
-      3> "$fifo" > "$work/xephyr.log" 2>&1 &
+    Xorg -displayfd 3 -config "$work/xorg.conf" -configdir "$work" -logfile "$work/xorg.log" -nolisten tcp -noreset \
+      -novtswitch -sharevts 3> "$fifo" > "$work/xorg.out" 2>&1 &
     pids+=($!)
-    read -r -t 20 number < "$fifo" || fail "Xephyr did not start: $(cat "$work/xephyr.log")"
+    read -r -t 20 number < "$fifo" || fail "the X server did not start: $(tail -n 5 "$work/xorg.log" "$work/xorg.out")"
     export DISPLAY=:$number
-    xdpyinfo -ext XINERAMA 2> /dev/null | grep -q 'head #1: 800x600 @ 640,0' || fail "Xephyr shows no second monitor"
+    { xrandr --addmode DUMMY1 800x600 &&
+        xrandr --output DUMMY0 --mode 640x480 --pos 0x0 --output DUMMY1 --mode 800x600 --pos 640x0; } > "$work/xrandr" 2>&1 ||
+      fail "xrandr made no second output: $(cat "$work/xrandr")"
+    xrandr --listmonitors > "$work/monitors" 2>&1
+    grep -q 'DUMMY0 640/[0-9]*x480/[0-9]*+0+0' "$work/monitors" && grep -q 'DUMMY1 800/[0-9]*x600/[0-9]*+640+0' "$work/monitors" ||
+      fail "the server shows other monitors: $(cat "$work/monitors")"
     saver=$fixed
     start_saver /s
     window=$(wait_for_name '^#' 300) || fail "no saver window appeared"

@@ -647,14 +647,14 @@ ROWS
     echo "it printed nothing"
     ;;
   keys)
-    # s saves the frame and prints a command line that draws the same
-    # view; n moves on to the next attractor.
+    # s saves the frame with its recipe and prints the command line that
+    # draws it again; n moves on to the next attractor.
     mkdir "$work/saves"
     cd "$work/saves" || fail "no folder"
     start_hack -counter "$counter"
     window=$(wait_for_name '^#' 60) || fail "no window appeared"
-    # An attractor that has recorded for 40 frames, not a passing candidate,
-    # over which the trails of the ones before have faded.
+    # An attractor that has recorded for 40 frames, drawn over the trails of
+    # the candidates before it, on the window's own uneven clock.
     wait_for_age "$window" 40 > /dev/null || fail "no attractor recorded for 40 frames"
     xdotool windowfocus --sync "$window" 2> /dev/null
     xdotool key --window "$window" s
@@ -666,23 +666,19 @@ ROWS
     [ -s "$saved" ] && [ "$(head -c 8 "$saved" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$saved is no PNG"
     seed=$(echo "$saved" | sed -n 's/^sinecloud-\([0-9A-F]\{8\}\)-[0-9]*\.png$/\1/p')
     [ -n "$seed" ] || fail "the name $saved carries no seed"
-    # The printed command line, run, draws the attractor of that seed.
+    [ "$command" = "sinecloud-render --replay $saved --png ${saved%.png}-render.png" ] || fail "s printed $command"
+    # The printed command line, run, draws the saved picture word for word.
     read -r -a words <<< "$command"
     render=$(dirname "$hack")/../tool/sinecloud-render
-    "$render" "${words[@]:1}" --hashes > "$work/render.tsv" || fail "the printed command failed"
+    "$render" "${words[@]:1}" --hashes > "$work/render.tsv" 2> "$work/render.err" ||
+      fail "the printed command failed: $(cat "$work/render.err")"
+    [ -s "$work/render.err" ] && fail "the printed command said: $(cat "$work/render.err")"
     tail -n 1 "$work/render.tsv" | grep -q "\[$seed\]" || fail "the command draws $(tail -n 1 "$work/render.tsv")"
-    echo "the printed command draws [$seed] again"
-    # ... at the rotation the window showed: the pixels that differ by more
-    # than the trails of a few uneven frames are at most 2% of those lit
-    # in either picture. (Another rotation differs in most of them.)
     replayed=${saved%.png}-render.png
     [ -s "$replayed" ] || fail "the command wrote no $replayed"
-    differing=$(compare -metric AE -fuzz 8% "$saved" "$replayed" null: 2>&1)
-    lit=$(convert "$saved" "$replayed" -colorspace gray -threshold 6% -compose lighten -composite \
-          -format '%[fx:int(mean * w * h + 0.5)]' info:)
-    echo "the replay differs from the saved frame in $differing pixels; $lit are lit"
-    [ "$lit" -ge 1000 ] || fail "the saved frame is hardly lit ($lit pixels)"
-    [ $((differing * 50)) -le "$lit" ] || fail "the replay shows another view: $differing of $lit pixels differ"
+    differing=$(compare -metric AE "$saved" "$replayed" null: 2>&1)
+    [ "$differing" = 0 ] || fail "the replay differs from the saved frame in $differing pixels"
+    echo "the printed command draws $saved again, word for word"
     xdotool key --window "$window" n
     for _ in $(seq 50); do
       now=$(xprop -id "$window" WM_NAME | sed -n 's/^WM_NAME(STRING) = "\(.*\)"$/\1/p')
