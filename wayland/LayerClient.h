@@ -9,7 +9,7 @@
 
 struct LayerClientSetup {
     bool background = false;     // the background layer, no input
-    bool clientScaling = false;  // repeat pixels here even with wp_viewporter
+    bool compositorScaling = false;  // the compositor enlarges (wp_viewporter), where it has that
 };
 
 class LayerClient {

@@ -71,7 +71,7 @@ int main(int argc, char** argv)
         return Fail(ExitBadOption, error);
     InstallQuitSignalHandlers();
     LayerClient client;
-    if (!client.Open({options->background, options->clientScaling}, error))
+    if (!client.Open({options->background, options->compositorScaling}, error))
         return Fail(ExitFailure, error);
 
     if (options->counterGiven)

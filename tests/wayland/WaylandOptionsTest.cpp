@@ -9,7 +9,7 @@ TEST(WaylandOptionsTest, ModesDelayCounterAndDashes)
 {
     struct Case {
         std::vector<std::string> args;
-        bool background, clientScaling;
+        bool background, compositorScaling;
         long delay;
         bool counter;
         std::uint64_t start, step;
@@ -18,7 +18,8 @@ TEST(WaylandOptionsTest, ModesDelayCounterAndDashes)
         {{}, false, false, 33333, false, 0, 0},
         {{"--background"}, true, false, 33333, false, 0, 0},
         {{"-background", "-delay", "0"}, true, false, 0, false, 0, 0},
-        {{"--client-scaling", "--delay", "100000000"}, false, true, 100000000, false, 0, 0},
+        {{"--compositor-scaling", "--delay", "100000000"}, false, true, 100000000, false, 0, 0},
+        {{"--compositor-scaling", "--client-scaling"}, false, false, 33333, false, 0, 0},
         {{"--counter", "0x12345678:1000003", "--background"}, true, false, 33333, true, 0x12345678, 1000003},
         {{"-counter", "18446744073709551615"}, false, false, 33333, true, 18446744073709551615u, 0},
     };
@@ -27,7 +28,7 @@ TEST(WaylandOptionsTest, ModesDelayCounterAndDashes)
         const auto options = ParseWaylandOptions(c.args, error);
         ASSERT_TRUE(options.has_value()) << error;
         EXPECT_EQ(options->background, c.background);
-        EXPECT_EQ(options->clientScaling, c.clientScaling);
+        EXPECT_EQ(options->compositorScaling, c.compositorScaling);
         EXPECT_EQ(options->delayMicroseconds, c.delay);
         EXPECT_EQ(options->counterGiven, c.counter);
         EXPECT_EQ(options->counterStart, c.start);

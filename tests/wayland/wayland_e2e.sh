@@ -1,31 +1,42 @@
 #!/usr/bin/env bash
-# sinecloud-wayland as people run it, on the private headless sway that
-# with-sway.sh started (two outputs of different sizes, the second at
-# scale 2), on weston (which has no layer-shell), and with bad input.
-#   wayland_e2e.sh CASE SINECLOUD_WAYLAND VIRTUAL_POINTER
+# sinecloud-wayland as people run it, on a private headless compositor
+# (COMPOSITOR: sway, the default, or phoc) that its with-COMPOSITOR.sh
+# started (two outputs of different sizes, the second at scale 2), on
+# weston (which has no layer-shell), and with bad input.
+#   [COMPOSITOR=phoc] wayland_e2e.sh CASE SINECLOUD_WAYLAND VIRTUAL_POINTER
 set -u
 case=$1 program=$2 virtual_pointer=$3
-# The outputs as the cases make them.
+compositor=${COMPOSITOR:-sway}
+# The outputs as the cases make them, in the compositor's configuration;
+# where it can make outputs as it runs, HEADLESS-2 and -3 come later.
 compositor_lines() {
-  printf '%s\n' 'xwayland disable' 'output HEADLESS-1 mode 1024x768 pos 0 0' \
-    'output HEADLESS-2 mode 800x600 pos 1024 0 scale 2' 'output HEADLESS-3 mode 640x480 pos 1424 0'
+  case $compositor in
+    sway)
+      printf '%s\n' 'xwayland disable' 'output HEADLESS-1 mode 1024x768 pos 0 0' \
+        'output HEADLESS-2 mode 800x600 pos 1024 0 scale 2' 'output HEADLESS-3 mode 640x480 pos 1424 0' ;;
+    phoc)
+      printf '%s\n' '[output:HEADLESS-1]' 'mode = 1024x768' 'x = 0' 'y = 0' \
+        '[output:HEADLESS-2]' 'mode = 800x600' 'scale = 2' 'x = 1024' 'y = 0' ;;
+  esac
 }
 
-# The cases on sway run again beside it.
-if [ -z "${SWAY_PID:-}" ] && [ "$case" != no-layer-shell ] && [ "$case" != bad-input ]; then
-  exec "$(dirname "$0")/with-sway.sh" "$0" "$@" < <(compositor_lines)
+# The cases on a compositor run again beside it.
+if [ -z "${COMPOSITOR_PID:-}" ] && [ "$case" != no-layer-shell ] && [ "$case" != bad-input ]; then
+  VIRTUAL_POINTER=$virtual_pointer exec "$(dirname "$0")/with-$compositor.sh" "$0" "$@" < <(compositor_lines)
 fi
 
 # shellcheck source=../e2e.sh
 . "$(dirname "$0")/../e2e.sh"
 begin_case
-# A failure beside sway shows sway's last lines, which name what it lacked.
+# A failure beside a compositor shows its last lines, which name what it
+# lacked.
 fail() {
-  echo "FAIL ($case): $*"
-  if [ -s "${SWAY_LOG:-}" ]; then
-    # Its last lines, a line repeated shown once with its count.
-    sed -E 's/^[0-9:.]+ //' "$SWAY_LOG" | uniq -c | tail -n 8 |
-      awk '{ n = $1; sub(/^ *[0-9]+ /, ""); print "  sway: " $0 (n > 1 ? " (" n " times)" : "") }'
+  echo "FAIL ($case on $compositor): $*"
+  if [ -s "${COMPOSITOR_LOG:-}" ]; then
+    # Its last lines without their times, a line repeated shown once with
+    # its count.
+    grep -v '^$' "$COMPOSITOR_LOG" | sed -E 's/^[0-9:.]+ //; s/[0-9]{2}:[0-9]{2}:[0-9.]+: //' | uniq -c | tail -n 8 |
+      awk -v c="$compositor" '{ n = $1; sub(/^ *[0-9]+ /, ""); print "  " c ": " $0 (n > 1 ? " (" n " times)" : "") }'
   fi
   exit 1
 }
@@ -150,31 +161,20 @@ expect_both_outputs() {
   expect_same_picture HEADLESS-1 HEADLESS-2
 }
 
-# swaymsg gives up on an answer after 3 s, which a loaded machine can
-# take: a command that may be repeated is tried again.
-sway_ipc() {
-  local attempt
-  for attempt in 1 2 3 4 5; do
-    swaymsg "$@" > "$work/swaymsg" 2>&1 && return 0
-    grep -q 'Unable to receive IPC response' "$work/swaymsg" || break
-  done
-  fail "swaymsg $*: $(cat "$work/swaymsg")"
-}
-
-# Makes the output NAME, once: a creation whose answer came too late is
-# not repeated.
-create_output() {
-  local name=$1
-  for _ in 1 2 3 4 5; do
-    swaymsg create_output > /dev/null 2>&1
-    for _ in $(seq 50); do sway_ipc -t get_outputs; grep -q "\"$name\"" "$work/swaymsg" && return 0; sleep 0.1; done
-  done
-  fail "sway made no output $name"
+# Makes the output NAME (add), or turns it off or on, through the
+# compositor's wrapper; what the compositor cannot do skips the case.
+change_output() {
+  local code
+  # shellcheck disable=SC2086
+  $COMPOSITOR_OUTPUTS "$1" "$2" > "$work/outputs" 2>&1
+  code=$?
+  [ "$code" = 77 ] && { cat "$work/outputs"; exit 77; }
+  [ "$code" = 0 ] || fail "$1 output $2: $(cat "$work/outputs")"
 }
 
 # Two outputs of different sizes, the second HiDPI, beside each other.
 setup_outputs() {
-  create_output HEADLESS-2
+  change_output add HEADLESS-2
 }
 
 line=$(echo "$inputs" | grep "^$case|")
@@ -251,11 +251,12 @@ case $case in
       echo "$request" | grep -q -E ", $layer[^,]*, \"$name\"\)$" || fail "the $mode asked for: ${request:-no layer surface}"
     done
     ;;
-  client-scaling)
-    # The picture enlarged by the program itself, at the HiDPI output's
-    # own pixels (buffer scale 2) too.
+  compositor-scaling)
+    # The picture enlarged by the compositor (wp_viewporter), on the HiDPI
+    # output too; the other cases have the program's own enlargement, at
+    # that output's own pixels (buffer scale 2).
     setup_outputs
-    start_program --client-scaling --background --counter "$counter"
+    start_program --compositor-scaling --background --counter "$counter"
     expect_both_outputs
     expect_sigterm
     ;;
@@ -265,14 +266,14 @@ case $case in
     setup_outputs
     start_program --counter "$counter"
     expect_both_outputs
-    create_output HEADLESS-3
+    change_output add HEADLESS-3
     expect_output HEADLESS-3 640x480
     expect_same_picture HEADLESS-1 HEADLESS-2 HEADLESS-3
-    sway_ipc output HEADLESS-3 disable
+    change_output disable HEADLESS-3
     expect_running "HEADLESS-3 disabled" 0.5
     expect_moving HEADLESS-1
     expect_moving HEADLESS-2
-    sway_ipc output HEADLESS-3 enable
+    change_output enable HEADLESS-3
     rm -f "$work/HEADLESS-3.png"
     expect_output HEADLESS-3 640x480
     expect_sigterm
@@ -282,18 +283,18 @@ case $case in
     setup_outputs
     start_program --background --delay 0
     expect_running "drawing" 1
-    kill -STOP "$SWAY_PID"
+    kill -STOP "$COMPOSITOR_PID"
     sleep 0.3
     kill -TERM "$(program_pid)"
     for _ in $(seq 10); do [ -f "$work/exit" ] && break; sleep 0.1; done
-    kill -CONT "$SWAY_PID"
+    kill -CONT "$COMPOSITOR_PID"
     expect_exit "SIGTERM with the compositor stopped" 0 1
     ;;
   compositor-lost)
     # The compositor goes away: one line, and exit code 1.
     start_program --background
     expect_running "drawing" 1
-    kill -TERM "$SWAY_PID"
+    kill -TERM "$COMPOSITOR_PID"
     expect_exit "the compositor ended" 1 30
     [ "$(wc -l < "$work/program.log")" = 1 ] || fail "expected one line, got: $(cat "$work/program.log")"
     grep -q 'lost the connection to the Wayland compositor' "$work/program.log" || fail "it said: $(cat "$work/program.log")"
