@@ -284,15 +284,23 @@ void InstallOutputSignalHandlers()
     action.sa_handler = OnEndingSignal;
     action.sa_mask = EndingSignalSet();
     ForEachEndingSignal([&](int signal) {
-        // A signal that something else already handles (a sanitizer's
+        // A signal the parent left ignored (nohup, trap '', a shell's
+        // background job) stays ignored: that is how a user asks a run to
+        // go on. One that something else already handles (a sanitizer's
         // faults) is left to it.
         struct sigaction previous {};
         sigaction(signal, nullptr, &previous);
         const bool own = (previous.sa_flags & SA_SIGINFO) == 0 &&
-                         (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN ||
-                          previous.sa_handler == OnEndingSignal);
-        if (own)
-            sigaction(signal, &action, nullptr);
+                         (previous.sa_handler == SIG_DFL || previous.sa_handler == OnEndingSignal);
+        if (!own)
+            return;
+        // A closed pipe and the file size limit are failed writes, reported
+        // as such (EPIPE, EFBIG) with the output's name, not a silent end.
+        if (signal == SIGPIPE || signal == SIGXFSZ) {
+            std::signal(signal, SIG_IGN);
+            return;
+        }
+        sigaction(signal, &action, nullptr);
     });
 #endif
 }

@@ -24,6 +24,9 @@ public:
     // standard output goes (a null device excepted).
     bool SameFileAs(const OutputFile& other) const;
     bool IsStandardOutput() const;
+    // Whether the name leads to something written in place (a device, a
+    // FIFO, an open stream) rather than a regular file or a new name.
+    bool WrittenInPlace() const { return direct_; }
 
     // Creates the temporary file, or opens the target that is written in
     // place; the temporary file is removed by any failure, by destruction

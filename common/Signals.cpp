@@ -30,8 +30,16 @@ void Handle(int signal, void (*handler)(int))
 
 void InstallQuitSignalHandlers()
 {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    // One the parent left ignored (nohup, a shell's background job) stays
+    // ignored: that is how a user asks the program to go on. The alarm is
+    // this program's own.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction previous {};
+        if (sigaction(signal, nullptr, &previous) == 0 && (previous.sa_flags & SA_SIGINFO) == 0 &&
+            previous.sa_handler == SIG_IGN)
+            continue;
         Handle(signal, OnQuitSignal);
+    }
     Handle(SIGALRM, OnAlarm);
 }
 

@@ -15,7 +15,7 @@ what=${1:-all}
 
 core=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev libx11-dev libxext-dev libx11-xcb-dev
       libxcb-shm0-dev libxrender-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-      libwayland-dev wayland-protocols)
+      libwayland-dev wayland-protocols libpam0g-dev libxkbcommon-dev)
 # The artifacts: the Windows cross build (bzip2 unpacks Debian's mingw-w64
 # source) with its installer and zip, the WebAssembly build, and the Debian
 # packages (cpack needs file and dpkg-dev; debootstrap makes the root that
@@ -24,11 +24,12 @@ package=(g++-mingw-w64-i686 mingw-w64-i686-dev bzip2 nsis zip emscripten nodejs 
 # The tests: the Windows build under Wine (two monitors on Xorg's dummy
 # driver, whose outputs xrandr sets), the X11 program on Xvfb with the
 # real XScreenSaver daemon, the Wayland program on a headless sway and phoc (and on
-# weston, which has no layer-shell), the packages' checks, and the
-# WebAssembly build in headless Chromium.
+# weston, which has no layer-shell; gdb's gcore takes the locker's core
+# image), the packages' checks, and the WebAssembly build in headless
+# Chromium.
 tests=(wine wine32:i386 wine64 libxrandr2:i386 xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xdotool x11-utils
        imagemagick xscreensaver
-       lintian man-db ffmpeg sway phoc wlr-randr grim wtype swayidle weston chromium)
+       lintian man-db ffmpeg sway phoc wlr-randr grim wtype swayidle weston gdb chromium)
 # The benchmarks' peers: flam3-render for bench/poster_bench.sh.
 bench=(flam3-utils)
 

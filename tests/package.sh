@@ -45,10 +45,11 @@ sinecloud-render|/usr/share/man/man1/sinecloud-render.1.gz
 sinecloud-render|/usr/share/doc/sinecloud-render/copyright
 sinecloud-render|/usr/share/doc/sinecloud-render/changelog.gz
 TABLE
-# The Wayland program, where it was built, comes in sinecloud with its page.
+# The Wayland program, where it was built, comes in sinecloud with its page
+# and the PAM service of its lock.
 pages="man6/sinecloud.6.gz man1/sinecloud-xscreensaver-add.1.gz man1/sinecloud-render.1.gz"
 if [ -x "$build/wayland/sinecloud-wayland" ]; then
-  for file in /usr/bin/sinecloud-wayland /usr/share/man/man6/sinecloud-wayland.6.gz; do
+  for file in /usr/bin/sinecloud-wayland /usr/share/man/man6/sinecloud-wayland.6.gz /etc/pam.d/sinecloud-wayland; do
     grep -qx "$file" "$work/sinecloud.files" || fail "sinecloud lacks $file"
   done
   pages="$pages man6/sinecloud-wayland.6.gz"

@@ -34,11 +34,17 @@ int Fail(int code, const std::string& message)
     return code;
 }
 
-void PrintHashLine(int frame)
+// False, with the reason, once standard output has failed (a closed pipe):
+// the run ends then rather than drawing lines nobody receives.
+bool PrintHashLine(int frame, std::string& error)
 {
     char caption[CaptionSize];
     FormatAttractorCaption(caption, sizeof caption);
-    std::printf("%d\t%s\t%016llx\n", frame, caption, static_cast<unsigned long long>(HashFrame(pixels)));
+    if (std::printf("%d\t%s\t%016llx\n", frame, caption, static_cast<unsigned long long>(HashFrame(pixels))) >= 0 &&
+        std::ferror(stdout) == 0)
+        return true;
+    error = std::string("standard output: ") + (errno != 0 ? std::strerror(errno) : "write failed");
+    return false;
 }
 
 // The reason standard output failed, or nothing when it did not.
@@ -75,13 +81,13 @@ int RenderFrames(const RenderOptions& options, int frames, int progressEvery, En
         sinecloud::DrawFrame(pixels, time);
         if (!each(error))
             return -1;
-        if (options.hashes == HashMode::EveryFrame)
-            PrintHashLine(frame);
+        if (options.hashes == HashMode::EveryFrame && !PrintHashLine(frame, error))
+            return -1;
         if (progressEvery != 0 && frame % progressEvery == 0)
             std::fprintf(stderr, "\rframe %d of %d", frame, frames);
     }
-    if (options.hashes == HashMode::FinalFrame && frame > 0)
-        PrintHashLine(frame);
+    if (options.hashes == HashMode::FinalFrame && frame > 0 && !PrintHashLine(frame, error))
+        return -1;
     return frame;
 }
 
@@ -100,14 +106,12 @@ int RunFrames(const RenderOptions& options, const Recipe* recipe, int progressEv
         ok = each(error);
         last = frame;
         if (ok && options.hashes == HashMode::EveryFrame)
-            PrintHashLine(frame);
+            ok = PrintHashLine(frame, error);
         if (ok && progressEvery != 0 && frame % progressEvery == 0)
             std::fprintf(stderr, "\rframe %d of %d", frame, recipe->frames);
     });
-    if (!ok)
+    if (!ok || (options.hashes == HashMode::FinalFrame && !PrintHashLine(last, error)))
         return -1;
-    if (options.hashes == HashMode::FinalFrame)
-        PrintHashLine(last);
     return last;
 }
 
@@ -148,9 +152,10 @@ int DrawPoster(const RenderOptions& options, OutputFile& file)
 {
     constexpr int ShownFrames = 5;
     std::string error;
-    RenderFrames(
-        options, PosterSearchFrames, 0, [] { return sinecloud::AttractorOnShow().framesRecorded >= ShownFrames; },
-        [](std::string&) { return true; }, error);
+    if (RenderFrames(
+            options, PosterSearchFrames, 0, [] { return sinecloud::AttractorOnShow().framesRecorded >= ShownFrames; },
+            [](std::string&) { return true; }, error) < 0)
+        return Fail(ExitOutputFailed, error);
     if (sinecloud::AttractorOnShow().framesRecorded < ShownFrames)
         return Fail(ExitOutputFailed, "--poster: no attractor was accepted");
     const PosterSettings settings{options.posterWidth,
@@ -181,15 +186,22 @@ int DrawFrames(const RenderOptions& options, const Recipe* recipe, Output (&outp
     const bool encoding = !videoOutput.name.empty();
     const int frames = recipe != nullptr ? recipe->frames : options.frames;
     const bool progress = StderrIsTerminal() && (frames >= 100 || encoding);
-    const auto addFrame = [&](std::string& reason) { return !encoding || video.AddFrame(pixels, reason); };
+    // Each failure's message names its output.
+    const auto videoFailed = [&](std::string& reason) {
+        reason = videoOutput.name + ": " + reason;
+        return false;
+    };
+    const auto addFrame = [&](std::string& reason) {
+        return !encoding || video.AddFrame(pixels, reason) || videoFailed(reason);
+    };
     bool finished = RunFrames(options, recipe, progress ? (encoding ? 1 : 25) : 0, addFrame, error) >= 0;
     if (finished && progress && encoding)
         std::fputs(", finishing the video", stderr);
-    finished = finished && (!encoding || video.Finish(error));
+    finished = finished && (!encoding || video.Finish(error) || videoFailed(error));
     if (progress)
         std::fputs("\r\033[K", stderr);
     if (!finished)
-        return Fail(ExitOutputFailed, videoOutput.name + ": " + error);
+        return Fail(ExitOutputFailed, error);
     for (Output& output : outputs) {
         if (output.name.empty() || output.kind == OutputKind::Video)
             continue;

@@ -5,9 +5,7 @@
 #include "LayerClient.h"
 
 #include <poll.h>
-#include <sys/mman.h>
 #include <unistd.h>
-#include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,19 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <list>
 
+#include "ClientState.h"
 #include "Stretch.h"
 #include "sinecloud/Core.h"
-#include "viewporter-client-protocol.h"
-// The layer-shell glue names a parameter "namespace", a keyword here: only a
-// macro renames it in a header that is generated.
-#define namespace layerNamespace
-#include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
 using sinecloud::FrameHeight;
 using sinecloud::FrameWidth;
-#undef namespace
 
 namespace {
 
@@ -57,131 +49,7 @@ std::string WithLibraryMessage(std::string error)
 
 constexpr std::uint32_t Version(std::uint32_t offered, std::uint32_t wanted) { return std::min(offered, wanted); }
 
-struct Buffer {
-    wl_buffer* buffer = nullptr;
-    std::uint32_t* pixels = nullptr;
-    bool busy = false;
-};
-
 }  // namespace
-
-// One output and the layer surface on it.
-struct OutputSurface {
-    LayerClient::State* state = nullptr;
-    std::uint32_t name = 0;  // the output's global
-    wl_output* output = nullptr;
-    bool described = false;  // its first "done" has come
-    int scale = 1;
-    wl_surface* surface = nullptr;
-    zwlr_layer_surface_v1* layer = nullptr;
-    wp_viewport* viewport = nullptr;
-    bool closed = false;  // the compositor took the layer surface away
-    bool configured = false;
-    int width = 0, height = 0;  // logical size
-    wl_callback* frame = nullptr;
-    // Both buffers in one memfd mapping, with the size they were made for.
-    void* mapping = nullptr;
-    std::size_t mappingSize = 0;
-    int bufferWidth = 0, bufferHeight = 0;
-    Buffer buffers[2];
-
-    void DropBuffers()
-    {
-        for (Buffer& b : buffers) {
-            if (b.buffer != nullptr)
-                wl_buffer_destroy(b.buffer);
-            b = Buffer{};
-        }
-        if (mapping != nullptr)
-            munmap(mapping, mappingSize);
-        mapping = nullptr;
-        mappingSize = 0;
-        bufferWidth = bufferHeight = 0;
-    }
-
-    void DropSurface()
-    {
-        DropBuffers();
-        if (frame != nullptr)
-            wl_callback_destroy(frame);
-        if (viewport != nullptr)
-            wp_viewport_destroy(viewport);
-        if (layer != nullptr)
-            zwlr_layer_surface_v1_destroy(layer);
-        if (surface != nullptr)
-            wl_surface_destroy(surface);
-        frame = nullptr;
-        viewport = nullptr;
-        layer = nullptr;
-        surface = nullptr;
-        configured = false;
-    }
-
-    ~OutputSurface()
-    {
-        DropSurface();
-        if (output == nullptr)
-            return;
-        if (wl_output_get_version(output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
-            wl_output_release(output);
-        else
-            wl_output_destroy(output);
-    }
-};
-
-struct LayerClient::State {
-    LayerClientSetup setup;
-    wl_display* display = nullptr;
-    wl_registry* registry = nullptr;
-    wl_compositor* compositor = nullptr;
-    wl_shm* shm = nullptr;
-    wp_viewporter* viewporter = nullptr;
-    zwlr_layer_shell_v1* layerShell = nullptr;
-    wl_seat* seat = nullptr;
-    wl_keyboard* keyboard = nullptr;
-    wl_pointer* pointer = nullptr;
-    std::list<OutputSurface> outputs;  // stable addresses for the listeners
-    bool started = false;              // the first round trips are done
-    bool endRequested = false;
-    // Where the pointer was first seen, on which surface.
-    wl_surface* pointerSurface = nullptr;
-    wl_surface* referenceSurface = nullptr;
-    double referenceX = 0, referenceY = 0;
-
-    void CreateSurface(OutputSurface& o);
-    void ForgetSurface(wl_surface* surface)
-    {
-        if (referenceSurface == surface)
-            referenceSurface = nullptr;
-        if (pointerSurface == surface)
-            pointerSurface = nullptr;
-    }
-
-    ~State()
-    {
-        for (OutputSurface& o : outputs)
-            ForgetSurface(o.surface);
-        outputs.clear();
-        if (keyboard != nullptr)
-            wl_keyboard_destroy(keyboard);
-        if (pointer != nullptr)
-            wl_pointer_destroy(pointer);
-        if (seat != nullptr)
-            wl_seat_destroy(seat);
-        if (layerShell != nullptr)
-            zwlr_layer_shell_v1_destroy(layerShell);
-        if (viewporter != nullptr)
-            wp_viewporter_destroy(viewporter);
-        if (shm != nullptr)
-            wl_shm_destroy(shm);
-        if (compositor != nullptr)
-            wl_compositor_destroy(compositor);
-        if (registry != nullptr)
-            wl_registry_destroy(registry);
-        if (display != nullptr)
-            wl_display_disconnect(display);
-    }
-};
 
 namespace {
 
@@ -311,7 +179,7 @@ const wl_seat_listener seatListener = {
             const bool hasPointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
             if (hasKeyboard && s->keyboard == nullptr) {
                 s->keyboard = wl_seat_get_keyboard(seat);
-                wl_keyboard_add_listener(s->keyboard, &keyboardListener, s);
+                wl_keyboard_add_listener(s->keyboard, s->setup.lock != nullptr ? &lockKeyboardListener : &keyboardListener, s);
             } else if (!hasKeyboard && s->keyboard != nullptr) {
                 releasable ? wl_keyboard_release(s->keyboard) : wl_keyboard_destroy(s->keyboard);
                 s->keyboard = nullptr;
@@ -356,6 +224,9 @@ const wl_registry_listener registryListener = {
                 s->viewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
             else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0)
                 s->layerShell = static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 1));
+            else if (std::strcmp(interface, ext_session_lock_manager_v1_interface.name) == 0 && s->setup.lock != nullptr)
+                s->lockManager =
+                    static_cast<ext_session_lock_manager_v1*>(bind(&ext_session_lock_manager_v1_interface, 1));
             else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !s->setup.background && s->seat == nullptr) {
                 s->seat = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
                 wl_seat_add_listener(s->seat, &seatListener, s);
@@ -421,6 +292,8 @@ void PresentOn(State& s, OutputSurface& o, const std::uint32_t* picture)
     if (free == std::end(o.buffers))
         return;  // both still on screen: this output skips the frame
     StretchPicture(picture, free->pixels, width, height, width, StandardLayout);
+    if (s.setup.lock != nullptr)
+        DrawIndicator(s.indicator, free->pixels, width, height);
     wl_surface_attach(o.surface, free->buffer, 0, 0);
     if (o.viewport != nullptr) {
         wl_surface_set_buffer_scale(o.surface, 1);
@@ -439,6 +312,10 @@ void PresentOn(State& s, OutputSurface& o, const std::uint32_t* picture)
 
 void State::CreateSurface(OutputSurface& o)
 {
+    if (setup.lock != nullptr) {
+        CreateLockSurface(o);
+        return;
+    }
     o.surface = wl_compositor_create_surface(compositor);
     if (viewporter != nullptr && setup.compositorScaling)
         o.viewport = wp_viewporter_get_viewport(viewporter, o.surface);
@@ -487,7 +364,13 @@ bool LayerClient::Open(const LayerClientSetup& setup, std::string& error)
         error = WithLibraryMessage("lost the connection to the Wayland compositor");
         return false;
     }
-    if (s.layerShell == nullptr) {
+    if (setup.lock != nullptr) {
+        if (s.lockManager == nullptr) {
+            error = "the compositor has no ext_session_lock_manager_v1 (ext-session-lock-v1), which "
+                    "sinecloud-wayland --lock needs to lock the session";
+            return false;
+        }
+    } else if (s.layerShell == nullptr) {
         error = "the compositor has no zwlr_layer_shell_v1 (wlr-layer-shell), which sinecloud-wayland needs "
                 "to cover its outputs";
         return false;
@@ -496,6 +379,8 @@ bool LayerClient::Open(const LayerClientSetup& setup, std::string& error)
         error = "the compositor has no wl_compositor (version 4) or wl_shm";
         return false;
     }
+    if (setup.lock != nullptr)
+        s.StartLock();
     s.started = true;
     for (OutputSurface& o : s.outputs)
         if (o.described && o.surface == nullptr)

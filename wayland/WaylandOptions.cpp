@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr std::uint64_t MaxGraceSeconds = 3600;
+
 const Option<WaylandOptions> Options[] = {
     {"background", nullptr,
      "a live wallpaper: the background layer of every output,\n"
@@ -29,13 +31,30 @@ const Option<WaylandOptions> Options[] = {
          o.compositorScaling = false;
          return true;
      }},
+    {"lock", nullptr,
+     "lock the session (ext-session-lock-v1): the picture on\n"
+     "every output until the user's password is typed and\n"
+     "Enter pressed; ends with exit code 0 once unlocked",
+     nullptr, [](WaylandOptions& o, std::string_view) { return o.lock = true; }},
+    {"grace", "SECONDS",
+     "with --lock: for the first SECONDS (default 0) a key, a\n"
+     "button or a pointer movement unlocks without the password",
+     "a whole number of seconds up to 3600",
+     [](WaylandOptions& o, std::string_view v) {
+         std::uint64_t seconds = 0;
+         if (!ParseWholeNumber(v, 0, MaxGraceSeconds, seconds))
+             return false;
+         o.graceSeconds = static_cast<long>(seconds);
+         return true;
+     }},
     {"help", nullptr, "print this text and exit", nullptr,
      [](WaylandOptions& o, std::string_view) { return o.help = true; }},
 };
 
 const OptionStyle Style = {"sinecloud-wayland",
                            "Chaotic sine attractors as a turning cloud of fading points, on every output\n"
-                           "of a Wayland compositor with layer-shell (sway, KDE Plasma, labwc, phoc).\n",
+                           "of a Wayland compositor with layer-shell (sway, KDE Plasma, labwc, phoc),\n"
+                           "or with --lock as its lock screen (ext-session-lock-v1).\n",
                            "--",
                            true,
                            false,
@@ -48,6 +67,14 @@ std::optional<WaylandOptions> ParseWaylandOptions(const std::vector<std::string>
     WaylandOptions options;
     if (!ParseOptions<WaylandOptions>(Options, Style, args, options, error))
         return std::nullopt;
+    if (options.lock && options.background) {
+        error = "--lock and --background: only one of them";
+        return std::nullopt;
+    }
+    if (options.graceSeconds > 0 && !options.lock) {
+        error = "--grace: only with --lock";
+        return std::nullopt;
+    }
     return options;
 }
 

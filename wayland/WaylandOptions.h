@@ -14,6 +14,8 @@ struct WaylandOptions {
     bool counterGiven = false;
     std::uint64_t counterStart = 0;
     std::uint64_t counterStep = 0;
+    bool lock = false;
+    long graceSeconds = 0;
     bool help = false;
 };
 

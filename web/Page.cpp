@@ -1,15 +1,20 @@
 // The page's side of the core, called from sinecloud-page.js: the counter,
 // the frames and the clock from the address, one frame at a time as RGBA
-// for the canvas, and the statistics line.
+// for the canvas, the statistics line, and the recipe of the frame on show
+// for a saved picture (sinecloud-save.js deflates its state and writes the
+// PNG).
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Caption.h"
 #include "CommonOptions.h"
 #include "FrameClock.h"
+#include "Recipe.h"
 #include "Stretch.h"
 #include "sinecloud/Core.h"
 
@@ -55,6 +60,13 @@ struct PageState {
     FrameClock clock;
 };
 PageState page{};
+RecipeRecorder recipe;
+// The recipe of the frame on show, as PageRecipe last made it.
+struct SavedRecipe {
+    std::vector<unsigned char> head, state;
+    char name[48];
+};
+SavedRecipe saved;
 
 }  // namespace
 
@@ -121,6 +133,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageFrame(double milliseconds)
     else
         page.time = NextTimeValue(page.clock, static_cast<std::int64_t>(milliseconds * 1000), 1000000, page.time);
     sinecloud::DrawFrame(page.pixels, page.time);
+    recipe.AfterFrame(page.pixels, page.time);
     for (int i = 0; i < FramePixels; ++i) {
         const Rgb rgb = RgbOf(page.pixels[i]);
         page.rgba[4 * i] = rgb.red;
@@ -130,6 +143,23 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageFrame(double milliseconds)
     }
     return page.rgba;
 }
+
+// The recipe of the frame on show: PageRecipe makes it and returns the
+// saved file's name; its head (the chunk's fields before the state) and
+// its state (to deflate) are then at these addresses and sizes.
+EMSCRIPTEN_KEEPALIVE const char* PageRecipe()
+{
+    const Recipe& current = recipe.Current();
+    saved.head = RecipeHead(current);
+    saved.state = RecipeState(current);
+    std::snprintf(saved.name, sizeof saved.name, "sinecloud-%08X-%d.png", static_cast<unsigned>(current.reset.seed),
+                  current.frames);
+    return saved.name;
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char* PageRecipeHead() { return saved.head.data(); }
+EMSCRIPTEN_KEEPALIVE int PageRecipeHeadSize() { return static_cast<int>(saved.head.size()); }
+EMSCRIPTEN_KEEPALIVE const unsigned char* PageRecipeState() { return saved.state.data(); }
+EMSCRIPTEN_KEEPALIVE int PageRecipeStateSize() { return static_cast<int>(saved.state.size()); }
 
 EMSCRIPTEN_KEEPALIVE const char* PageCaption()
 {

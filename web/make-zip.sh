@@ -8,7 +8,7 @@
 set -euo pipefail
 dist=$1 version=$2 build=$3
 site=$build/web/site
-for file in sinecloud.html sinecloud-page.js sinecloud.js sinecloud-simd128.js; do
+for file in sinecloud.html sinecloud-page.js sinecloud-save.js sinecloud.js sinecloud-simd128.js; do
   [ -f "$site/$file" ] || { echo "make-zip: $site/$file is missing: build the web preset first" >&2; exit 1; }
 done
 name=sinecloud-web-$version
@@ -17,7 +17,7 @@ dist=$(cd "$dist" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/$name"
-cp "$site/sinecloud.html" "$site/sinecloud-page.js" "$site/sinecloud.js" "$site/sinecloud-simd128.js" "$scratch/$name/"
+cp "$site/sinecloud.html" "$site/sinecloud-page.js" "$site/sinecloud-save.js" "$site/sinecloud.js" "$site/sinecloud-simd128.js" "$scratch/$name/"
 cp "$site/sinecloud.html" "$scratch/$name/index.html"
 rm -f "$dist/$name.zip"
 (cd "$scratch" && cmake -E tar cf "$dist/$name.zip" --format=zip "$name")

@@ -1,8 +1,9 @@
 // The page: the core's frames into the canvas 30 times a second, the
-// statistics line and a link to the attractor on show. The core runs in a
-// worker that draws into the canvas itself, so the page's own thread stays
-// idle; where a browser has no worker canvas (or the page is opened from a
-// file, where workers are refused) it runs here. This one script is both:
+// statistics line, a link to the attractor on show and one that saves the
+// picture with its recipe (as s does; sinecloud-save.js writes the PNG).
+// The core runs in a worker that draws into the canvas itself, so the
+// page's own thread stays idle; where a browser has no worker canvas (or
+// the page is opened from a file, where workers are refused) it runs here. This one script is both:
 // the page loads it, and the worker loads it again. From the address:
 //   ?counter=START:STEP   the counter values the generator reads, in turn
 //   ?frames=N             exactly N frames, then it stops
@@ -58,8 +59,9 @@ function runCore(core, canvas, search, report) {
   const context = canvas.getContext('2d', {alpha: false});
   // The core writes RGBA straight into the image's bytes: no copy.
   let image = null;
+  let rgba = 0;  // the frame on show's bytes
   const frame = (milliseconds) => {
-    const rgba = core._PageFrame(milliseconds);
+    rgba = core._PageFrame(milliseconds);
     if (image === null || image.data.buffer !== core.HEAPU8.buffer)
       image = new ImageData(new Uint8ClampedArray(core.HEAPU8.buffer, rgba, 4 * PictureWidth * PictureHeight),
           PictureWidth, PictureHeight);
@@ -108,17 +110,31 @@ function runCore(core, canvas, search, report) {
       showing = value;
       if (showing) tell(true);
     },
+    // The frame on show and its recipe, copied at once, before the next
+    // frame replaces them.
+    save() {
+      if (rgba === 0) return;
+      const name = core.UTF8ToString(core._PageRecipe());
+      const copy = (at, size) => core.HEAPU8.slice(at, at + size);
+      report({saved: {name, rgba: copy(rgba, 4 * PictureWidth * PictureHeight),
+        head: copy(core._PageRecipeHead(), core._PageRecipeHeadSize()),
+        state: copy(core._PageRecipeState(), core._PageRecipeStateSize())}});
+    },
   };
 }
 
 // The worker: the canvas and the query come in the first message, whether
-// the bar shows in the later ones.
+// the bar shows or a save in the later ones.
 function serveAsWorker() {
   let run = null;
   let showing = true;
   self.onmessage = (event) => {
     const message = event.data;
     if (run !== null) {
+      if (message.save) {
+        if (run.save) run.save();
+        return;
+      }
       showing = message.showing;
       run.show(showing);
       return;
@@ -170,6 +186,7 @@ function controlBar(bar, onShowing) {
     if (!hidden || event.target.closest('#full')) goFullScreen();
   });
   window.addEventListener('keydown', (event) => {
+    if (event.key === 's') return;  // saves
     if (event.key === 'Escape') {
       if (document.fullscreenElement) document.exitFullscreen();
       return;
@@ -214,8 +231,19 @@ function startPage() {
     }
     // A ?frames run marks its end, for whoever waits on it.
     if (news.done !== undefined) document.body.dataset.framesDrawn = String(news.done);
+    if (news.saved) downloadPicture(news.saved).then((name) => { document.body.dataset.saved = name; });
   };
   let run = {show() {}};
+  const save = () => {
+    if (run.save) run.save();
+  };
+  document.getElementById('save').addEventListener('click', (event) => {
+    event.preventDefault();
+    save();
+  });
+  window.addEventListener('keydown', (event) => {
+    if (event.key === 's') save();
+  });
   let showing = true;
   controlBar(document.getElementById('bar'), (value) => {
     showing = value;
@@ -233,7 +261,7 @@ function startPage() {
     worker.onerror = (event) => report({problems: [`the core's worker failed: ${event.message}`]});
     worker.postMessage({script: new URL(script, location.href).href, canvas: offscreen, search: location.search},
         [offscreen]);
-    run = {show: (value) => worker.postMessage({showing: value})};
+    run = {show: (value) => worker.postMessage({showing: value}), save: () => worker.postMessage({save: true})};
     run.show(showing);
     return;
   }

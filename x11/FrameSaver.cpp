@@ -14,7 +14,15 @@ namespace {
 bool WriteFrame(const char* name, const SavedFrame& frame, std::string& error)
 {
     OutputFile file;
-    if (!file.Resolve(name, error) || !file.Open(error))
+    if (!file.Resolve(name, error))
+        return false;
+    // A save is a new picture beside the others: a FIFO or a device at its
+    // name would hold the writer (and the program's end) until read.
+    if (file.WrittenInPlace()) {
+        error = std::string(name) + ": not a regular file";
+        return false;
+    }
+    if (!file.Open(error))
         return false;
     if (!WritePng(file.Stream(), frame.pixels.data(), frame.scale, error, EncodeRecipe(*frame.recipe))) {
         error = std::string(name) + ": " + error;

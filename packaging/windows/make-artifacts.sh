@@ -52,6 +52,11 @@ crlf() { sed 's/\r$//; s/$/\r/' "$1" > "$2"; }
 for ((i = 0; i < ${#licenses[@]}; i += 2)); do
   crlf "${licenses[i + 1]}" "$stage/licenses/${licenses[i]}"
 done
+{
+  echo '!macro EachLicence DO'
+  for ((i = 0; i < ${#licenses[@]}; i += 2)); do echo "  !insertmacro \${DO} \"${licenses[i]}\""; done
+  echo '!macroend'
+} > "$work/licences.nsh"
 sed "s/@VERSION@/$version/g" "$here/README.txt" > "$work/README.txt"
 crlf "$work/README.txt" "$stage/README.txt"
 if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
@@ -61,7 +66,7 @@ fi
 setup=sinecloud-setup-$version.exe
 archive=sinecloud-$version-win32.zip
 "$makensis" -V2 -WX -INPUTCHARSET UTF8 -DVERSION="$version" -DSAVER="$stage/sinecloud.scr" -DICON="$root/saver/sinecloud.ico" \
-  -DLICENSES="$stage/licenses" -DOUTFILE="$work/$setup" "$here/sinecloud.nsi" > "$work/makensis.log" 2>&1 ||
+  -DLICENSES="$stage/licenses" -DLICENCE_LIST="$work/licences.nsh" -DOUTFILE="$work/$setup" "$here/sinecloud.nsi" > "$work/makensis.log" 2>&1 ||
   fail "makensis failed: $(tail -n 3 "$work/makensis.log" | tr '\n' ' ')"
 (cd "$stage" && "$zip" -q -X -r "$work/$archive" sinecloud.scr README.txt licenses) ||
   fail "zip failed"

@@ -1,8 +1,11 @@
 ; The Windows installer: puts the saver into the system folder, makes it the
 ; current screen saver and registers an uninstaller; /S runs it silently.
 ; make-artifacts.sh builds it:
-;   makensis -DVERSION=X.Y.Z -DSAVER=sinecloud.scr -DICON=sinecloud.ico -DLICENSES=DIR -DOUTFILE=FILE sinecloud.nsi
+;   makensis -DVERSION=X.Y.Z -DSAVER=sinecloud.scr -DICON=sinecloud.ico -DLICENSES=DIR -DLICENCE_LIST=FILE
+;            -DOUTFILE=FILE sinecloud.nsi
 ; LICENSES holds the licence texts; the licence page shows its LICENSE.txt.
+; LICENCE_LIST defines the macro EachLicence DO, which inserts DO NAME for
+; each of them, so that the uninstaller removes those files and no others.
 Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
@@ -47,14 +50,72 @@ UninstPage instfiles
   ${EndIf}
 !macroend
 
+; Whether VALUE (a path from the settings) names the saver at PATH, by its
+; full or its short name; RESULT is 1 or 0.
+!macro NamesSaver VALUE PATH RESULT
+  GetFullPathName /SHORT ${RESULT} ${PATH}
+  ${If} ${VALUE} == ""
+    StrCpy ${RESULT} 0
+  ${ElseIf} ${VALUE} == ${PATH}
+  ${OrIf} ${VALUE} == ${RESULT}
+    StrCpy ${RESULT} 1
+  ${Else}
+    StrCpy ${RESULT} 0
+  ${EndIf}
+!macroend
+
+; Stops with a message and exit code 2, before anything claims the install.
+!macro Refuse TEXT
+  MessageBox MB_ICONSTOP "${TEXT}" /SD IDOK
+  DetailPrint "${TEXT}"
+  SetErrorLevel 2
+  Abort "${TEXT}"
+!macroend
+
+!macro InstallLicence NAME
+  File "${LICENSES}/${NAME}"
+!macroend
+!macro RemoveLicence NAME
+  Delete "$INSTDIR\licenses\${NAME}"
+!macroend
+; EachLicence DO: the macro DO for each licence text, by its name.
+!include "${LICENCE_LIST}"
+
 Section
+  !insertmacro SaverPath $0
+  ; Written beside the saver, then renamed into its place: a running saver's
+  ; file can be neither written nor deleted, and then nothing is changed.
   SetOutPath $SYSDIR
-  File "/oname=sinecloud.scr" "${SAVER}"
+  Delete "$SYSDIR\sinecloud.scr.new"
+  File "/oname=sinecloud.scr.new" "${SAVER}"
+  ${IfNot} ${FileExists} "$SYSDIR\sinecloud.scr.new"
+    !insertmacro Refuse "Cannot write $SYSDIR\sinecloud.scr.new: nothing was installed."
+  ${EndIf}
+  Delete "$SYSDIR\sinecloud.scr"
+  ${If} ${FileExists} "$SYSDIR\sinecloud.scr"
+    Delete "$SYSDIR\sinecloud.scr.new"
+    !insertmacro Refuse "$0 is in use (the screen saver is running or shown in a preview): close it and run the setup again. Nothing was changed."
+  ${EndIf}
+  ClearErrors
+  Rename "$SYSDIR\sinecloud.scr.new" "$SYSDIR\sinecloud.scr"
+  ${If} ${Errors}
+    !insertmacro Refuse "Cannot put the saver in place as $0: nothing was installed."
+  ${EndIf}
+
   SetOutPath "$INSTDIR\licenses"
-  File "${LICENSES}/*.txt"
+  !insertmacro EachLicence InstallLicence
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
-  !insertmacro SaverPath $0
+  ; The saver chosen until now, for the uninstaller to bring back; a
+  ; reinstall, which finds sinecloud chosen, keeps the first record. An
+  ; empty value stands for a setting that was not there.
+  ReadRegStr $2 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
+  !insertmacro NamesSaver $2 $0 $3
+  ${If} $3 == 0
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "PreviousSaver" $2
+    ReadRegStr $4 HKCU "${DESKTOP_KEY}" "ScreenSaveActive"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "PreviousSaveActive" $4
+  ${EndIf}
   WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" $0
   WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" "1"
   ; SPI_SETSCREENSAVEACTIVE, saved and announced: Windows takes the new
@@ -72,22 +133,48 @@ Section
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+; The folder to clean is the one the install recorded, whichever folder
+; this uninstaller (or a copy of it) was started from.
+Function un.onInit
+  ReadRegStr $INSTDIR HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $INSTDIR == ""
+    MessageBox MB_ICONSTOP "Sinecloud is not installed: nothing to remove." /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+FunctionEnd
+
 Section Uninstall
   !insertmacro SaverPath $0
-  ; The settings may name the saver by its short name; it needs the file.
-  GetFullPathName /SHORT $1 $0
-  ${If} $1 == ""
-    StrCpy $1 $0
-  ${EndIf}
-  ; Another saver chosen since stays chosen.
+  ; Where sinecloud is still the chosen saver, the one chosen before comes
+  ; back; another saver chosen since stays chosen.
   ReadRegStr $2 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
-  ${If} $2 == $0
-  ${OrIf} $2 == $1
-    DeleteRegValue HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
+  !insertmacro NamesSaver $2 $0 $3
+  ${If} $3 == 1
+    ReadRegStr $4 HKLM "${UNINSTALL_KEY}" "PreviousSaver"
+    ${If} $4 == ""
+      DeleteRegValue HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
+    ${Else}
+      WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" $4
+    ${EndIf}
+    ClearErrors
+    ReadRegStr $5 HKLM "${UNINSTALL_KEY}" "PreviousSaveActive"
+    ${IfNot} ${Errors}
+      ${If} $5 == ""
+        DeleteRegValue HKCU "${DESKTOP_KEY}" "ScreenSaveActive"
+      ${Else}
+        WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" $5
+        IntOp $5 $5 + 0
+        ; SPI_SETSCREENSAVEACTIVE, announced only: the value is written.
+        System::Call "user32::SystemParametersInfo(i 17, i $5, p 0, i 2)"
+      ${EndIf}
+    ${EndIf}
   ${EndIf}
 
+  ; Only what the install put there: a user's files in the folder stay,
+  ; and so does the folder that holds them.
   Delete /REBOOTOK $0
-  Delete "$INSTDIR\licenses\*.txt"
+  !insertmacro EachLicence RemoveLicence
   RMDir "$INSTDIR\licenses"
   ; This runs from a copy of the uninstaller; the one that started it may not
   ; have ended yet, and a running program's file cannot be deleted.

@@ -157,7 +157,7 @@ mkdir -p a/b; ln -s ../x.raw a/b/up|--frames 2 --raw a/b/up|0|raw a/x.raw && [ -
 |--poster 8x8 --png p.png --frames 3|2|[ ! -e p.png ] && grep -q -- '--frames' stderr
 |--poster 8x8 --png p.png --scale 2|2|[ ! -e p.png ] && grep -q -- '--scale' stderr
 |--poster 8x8 --png p.png --time-step 3e34|2|[ ! -e p.png ] && grep -q -- '--time-step' stderr
-echo keep > x.raw; ulimit -f 100|--frames 2 --raw x.raw|153|[ "$(cat x.raw)" = keep ]
+echo keep > x.raw; ulimit -f 100|--frames 2 --raw x.raw|1|[ "$(cat x.raw)" = keep ] && grep -qx 'sinecloud-render: x.raw: File too large' stderr
 TABLE
 
 # A name that is one of the run's own open streams is written where that
@@ -238,29 +238,73 @@ if [ "$(id -u)" -eq 0 ] && mknod "$work/full" c 1 7 2> /dev/null; then
   fi
 fi
 
-# An interrupted run leaves the target as it was and no temporary file.
+# An interrupted run leaves the target as it was and no temporary file; a
+# signal the parent left ignored (nohup, trap '', a shell's background job)
+# stays ignored, and the run goes on. Started with every other signal at
+# its default, as a shell without job control leaves SIGINT and SIGQUIT
+# ignored for background jobs.
 mkdir "$work/signals"
-for signal in INT TERM HUP QUIT USR1 ALRM; do
+# signal | as the parent left it | what the run does
+while IFS='|' read -r signal inherited outcome; do
+  [ -z "$signal" ] && continue
+  what="SIG$signal, $inherited"
   echo keep > "$work/signals/p.png"
-  "$tool" --frames 100000000 --png "$work/signals/p.png" --raw "$work/signals/p.raw" 2> /dev/null &
+  ignore=()
+  [ "$inherited" = ignored ] && ignore=("--ignore-signal=$signal")
+  env --default-signal "${ignore[@]}" "$tool" --frames 100000000 --png "$work/signals/p.png" \
+    --raw "$work/signals/p.raw" 2> /dev/null &
   pid=$!
   for _ in $(seq 100); do ls -a "$work/signals" | grep -q '^\.sinecloud-' && break; sleep 0.02; done
   kill -"$signal" "$pid"
-  # A run that outlives the signal (a shell starts background jobs with
-  # SIGINT and SIGQUIT ignored) fails here rather than hanging.
+  if [ "$outcome" = "goes on" ]; then
+    sleep 0.5
+    kill -0 "$pid" 2> /dev/null || fail "$what: the run ended"
+    # Then a signal it catches still removes its temporary files.
+    kill -USR1 "$pid" 2> /dev/null
+  fi
+  # A run that outlives the signal fails here rather than hanging.
   for _ in $(seq 200); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
-  kill -0 "$pid" 2> /dev/null && { fail "SIG$signal: the run went on"; kill -KILL "$pid"; }
+  kill -0 "$pid" 2> /dev/null && { fail "$what: the run went on"; kill -KILL "$pid"; }
   wait "$pid"
   status=$?
-  [ "$status" -gt 128 ] || fail "SIG$signal: exit $status, expected death by the signal"
-  [ "$(cat "$work/signals/p.png")" = keep ] || fail "SIG$signal: the target was changed"
-  [ "$(ls -A "$work/signals")" = p.png ] || fail "SIG$signal: left $(ls -A "$work/signals")"
-done
-# Endless, so that the pipe fills and the run cannot end before head does,
-# however late a busy machine lets head run.
-"$tool" --frames 100000000 --hashes --png "$work/signals/q.png" | head -n 1 > /dev/null
-[ "${PIPESTATUS[0]}" -eq 141 ] || fail "SIGPIPE: expected death by the signal"
-[ "$(ls -A "$work/signals")" = p.png ] || fail "SIGPIPE: left $(ls -A "$work/signals")"
+  [ "$status" -gt 128 ] || fail "$what: exit $status, expected death by a signal"
+  [ "$(cat "$work/signals/p.png")" = keep ] || fail "$what: the target was changed"
+  [ "$(ls -A "$work/signals")" = p.png ] || fail "$what: left $(ls -A "$work/signals")"
+done <<'TABLE'
+INT|default|ends
+TERM|default|ends
+HUP|default|ends
+QUIT|default|ends
+USR1|default|ends
+ALRM|default|ends
+HUP|ignored|goes on
+INT|ignored|goes on
+QUIT|ignored|goes on
+TERM|ignored|goes on
+TABLE
+
+# A pipe closed early is a failed write, as the file size limit is (in the
+# table above): exit code 1, one line with the output and the system's
+# reason, no temporary file, whether the parent left SIGPIPE at its default
+# or ignored it.
+rm -f "$work/signals/p.png"
+echo keep > "$work/signals/big.raw"
+# what | the line | the command, run in $work/signals
+while IFS='|' read -r what line command; do
+  [ -z "$what" ] && continue
+  (cd "$work/signals" && bash -c "$command") 2> "$work/stderr"
+  status=$(cat "$work/status" 2> /dev/null || echo none)
+  rm -f "$work/status"
+  [ "$status" = 1 ] || fail "$what: exit $status, expected 1: $(cat "$work/stderr")"
+  [ "$(wc -l < "$work/stderr")" -eq 1 ] && grep -qxF "sinecloud-render: $line" "$work/stderr" ||
+    fail "$what: not the one line '$line': $(cat "$work/stderr")"
+  [ "$(cat "$work/signals/big.raw")" = keep ] || fail "$what: big.raw changed"
+  [ "$(ls -A "$work/signals")" = big.raw ] || fail "$what: left $(ls -A "$work/signals")"
+done <<TABLE
+hash lines to a closed pipe|standard output: Broken pipe|env --default-signal '$tool' --frames 100000000 --hashes --png q.png | head -n 1 > /dev/null; echo \${PIPESTATUS[0]} > '$work/status'
+hash lines to a closed pipe, SIGPIPE ignored|standard output: Broken pipe|env --ignore-signal=PIPE '$tool' --frames 100000000 --hashes --png q.png | head -n 1 > /dev/null; echo \${PIPESTATUS[0]} > '$work/status'
+a frame to a closed pipe|-: Broken pipe|env --default-signal '$tool' --frames 1 --raw - | head -c 10 > /dev/null; echo \${PIPESTATUS[0]} > '$work/status'
+TABLE
 
 # Two runs writing one file at once: both succeed, and the file is whole:
 # the picture of one of them.

@@ -37,6 +37,16 @@ TEST(WaylandOptionsTest, ModesDelayCounterAndDashes)
     }
     std::string error;
     EXPECT_TRUE(ParseWaylandOptions({"-h"}, error)->help);
+    // The lock and its grace.
+    const std::pair<std::vector<std::string>, long> locks[] = {
+        {{"--lock"}, 0}, {{"--lock", "--grace", "5"}, 5}, {{"-grace", "3600", "-lock"}, 3600}, {{"--grace", "0", "--lock"}, 0}};
+    for (const auto& [args, grace] : locks) {
+        const auto options = ParseWaylandOptions(args, error);
+        ASSERT_TRUE(options.has_value()) << error;
+        EXPECT_TRUE(options->lock);
+        EXPECT_EQ(options->graceSeconds, grace);
+    }
+    EXPECT_FALSE(ParseWaylandOptions({}, error)->lock);
     EXPECT_TRUE(ParseWaylandOptions({"--delay", "5", "--help"}, error)->help);
 }
 
@@ -55,6 +65,11 @@ TEST(WaylandOptionsTest, BadOptionsNameThemselves)
          "--delay: '" + std::string(60, '9') +
              "... (100000 bytes)' is not a whole number of microseconds from 0 to 100000000"},
         {{"--counter", "1:"}, "--counter: '1:' is not START[:STEP], unsigned 64-bit decimal or 0x hex"},
+        {{"--lock", "--grace", "3601"}, "--grace: '3601' is not a whole number of seconds up to 3600"},
+        {{"--lock", "--grace", "0x5"}, "--grace: '0x5' is not a whole number of seconds up to 3600"},
+        {{"--lock", "--grace", "-1"}, "--grace: '-1' is not a whole number of seconds up to 3600"},
+        {{"--grace", "5"}, "--grace: only with --lock"},
+        {{"--lock", "--background"}, "--lock and --background: only one of them"},
         {{"--counter", "18446744073709551616"},
          "--counter: '18446744073709551616' is not START[:STEP], unsigned 64-bit decimal or 0x hex"},
     };

@@ -6,43 +6,17 @@
 #   [COMPOSITOR=phoc] wayland_e2e.sh CASE SINECLOUD_WAYLAND VIRTUAL_POINTER
 set -u
 case=$1 program=$2 virtual_pointer=$3
-compositor=${COMPOSITOR:-sway}
-# The outputs as the cases make them, in the compositor's configuration;
-# where it can make outputs as it runs, HEADLESS-2 and -3 come later.
-compositor_lines() {
-  case $compositor in
-    sway)
-      printf '%s\n' 'xwayland disable' 'output HEADLESS-1 mode 1024x768 pos 0 0' \
-        'output HEADLESS-2 mode 800x600 pos 1024 0 scale 2' 'output HEADLESS-3 mode 640x480 pos 1424 0' ;;
-    phoc)
-      printf '%s\n' '[output:HEADLESS-1]' 'mode = 1024x768' 'x = 0' 'y = 0' \
-        '[output:HEADLESS-2]' 'mode = 800x600' 'scale = 2' 'x = 1024' 'y = 0' ;;
-  esac
-}
+
+# shellcheck source=../e2e.sh
+. "$(dirname "$0")/../e2e.sh"
+# shellcheck source=sway.sh
+. "$(dirname "$0")/sway.sh"
 
 # The cases on a compositor run again beside it.
 if [ -z "${COMPOSITOR_PID:-}" ] && [ "$case" != no-layer-shell ] && [ "$case" != bad-input ]; then
   VIRTUAL_POINTER=$virtual_pointer exec "$(dirname "$0")/with-$compositor.sh" "$0" "$@" < <(compositor_lines)
 fi
-
-# shellcheck source=../e2e.sh
-. "$(dirname "$0")/../e2e.sh"
 begin_case
-# A failure beside a compositor shows its last lines, which name what it
-# lacked.
-fail() {
-  echo "FAIL ($case on $compositor): $*"
-  if [ -s "${COMPOSITOR_LOG:-}" ]; then
-    # Its last lines without their times, a line repeated shown once with
-    # its count.
-    grep -v '^$' "$COMPOSITOR_LOG" | sed -E 's/^[0-9:.]+ //; s/[0-9]{2}:[0-9]{2}:[0-9.]+: //' | uniq -c | tail -n 8 |
-      awk -v c="$compositor" '{ n = $1; sub(/^ *[0-9]+ /, ""); print "  " c ": " $0 (n > 1 ? " (" n " times)" : "") }'
-  fi
-  exit 1
-}
-# grim, with its own message kept for the failure.
-screenshot() { grim "$@" 2> "$work/grim.err"; }
-grim_said() { echo "grim: $(tail -n 3 "$work/grim.err" 2> /dev/null | tr '\n' ' ')"; }
 
 # The screenshots check a picture lit somewhere, so every run draws the
 # same attractors: the counter sequence of the golden run A.
@@ -65,117 +39,6 @@ background-key|--background|key|runs
 background-click|--background|pointer sleep 300 move 1 1 sleep 100 click|runs
 background-large-move|--background|pointer sleep 300 move 1 1 sleep 100 move 300 200|runs
 '
-
-program_pid() { cat "$work/pid"; }
-
-# Starts the program in the background; its exit code goes to $work/exit
-# and the time it ended ($EPOCHREALTIME, taken without a fork) to
-# $work/ended.
-start_program() {
-  rm -f "$work/exit" "$work/pid" "$work/ended"
-  (
-    "$program" "$@" > "$work/program.log" 2>&1 &
-    echo $! > "$work/pid"
-    wait $!
-    code=$?
-    echo "$EPOCHREALTIME" > "$work/ended"
-    echo $code > "$work/exit"
-  ) &
-  pids+=($!)
-  for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.02; done
-  pids+=("$(program_pid)")
-}
-
-expect_exit() {
-  local what=$1 code=$2 tenths=$3
-  for _ in $(seq "$tenths"); do [ -f "$work/exit" ] && break; sleep 0.1; done
-  [ -f "$work/exit" ] || fail "$what: still running after $((tenths / 10)).$((tenths % 10)) s"
-  [ "$(cat "$work/exit")" = "$code" ] || fail "$what: exit code $(cat "$work/exit"), not $code: $(cat "$work/program.log")"
-  echo "$what: ended with exit code $code"
-}
-
-expect_running() {
-  sleep "$2"
-  [ -f "$work/exit" ] && fail "$1: the program ended (exit code $(cat "$work/exit")): $(cat "$work/program.log")"
-  echo "$1: still running"
-}
-
-# Ends a running program with SIGTERM, which must give 0 within a second.
-expect_sigterm() {
-  kill -TERM "$(program_pid)"
-  expect_exit "SIGTERM" 0 10
-}
-
-# The output NAME, of WIDTH x HEIGHT pixels, shows the whole lit picture
-# enlarged; a late start under load is waited for. An output without the
-# program's surface shows the compositor's plain grey.
-expect_output() {
-  local name=$1 size=$2 brightest=0 colours=0
-  for _ in $(seq 50); do
-    if screenshot -o "$name" "$work/$name.png"; then
-      read -r brightest colours < <(convert "$work/$name.png" -format '%[fx:int(255 * maxima)] %k' info:)
-      [ "$brightest" -ge 16 ] && [ "$colours" -ge 16 ] && break
-    fi
-    sleep 0.2
-  done
-  [ -s "$work/$name.png" ] || fail "$name: no screenshot: $(grim_said)"
-  [ "$(identify -format '%wx%h' "$work/$name.png")" = "$size" ] || fail "$name: the screenshot is not $size"
-  [ "$colours" -ge 16 ] || fail "$name: $colours colours: no picture"
-  expect_picture "$work/$name.png" "$name" lit
-}
-
-# The picture moves: two screenshots of an output a little apart differ.
-expect_moving() {
-  local name=$1
-  screenshot -o "$name" "$work/before.png" && sleep 0.3 && screenshot -o "$name" "$work/after.png" ||
-    fail "$name: no screenshot: $(grim_said)"
-  compare -metric AE "$work/before.png" "$work/after.png" null: 2> "$work/differ"
-  [ "$(cat "$work/differ")" != 0 ] || fail "$name: the picture stands still"
-  echo "$name: the picture moves ($(cat "$work/differ") pixels changed in 0.3 s)"
-}
-
-# Where each output's picture lies in a screenshot of the whole layout,
-# which grim takes at the largest scale, 2: the outputs' logical places
-# (as compositor_lines sets them) doubled.
-declare -A places=([HEADLESS-1]=2048x1536+0+0 [HEADLESS-2]=800x600+2048+0 [HEADLESS-3]=1280x960+2848+0)
-
-# The outputs NAMES... show the same whole picture: each one's part of one
-# screenshot of them all (taken at once, so at most a frame apart),
-# brought to 320 x 240, is close to the first one's; a part of the
-# picture, or one moved, is far from it.
-expect_same_picture() {
-  local first=$1 name difference
-  screenshot "$work/all.png" || fail "no screenshot of the layout: $(grim_said)"
-  for name in "$@"; do
-    convert "$work/all.png" -crop "${places[$name]}" +repage -scale 320x240! "$work/small-$name.png"
-    [ "$name" = "$first" ] && continue
-    difference=$(compare -metric RMSE "$work/small-$first.png" "$work/small-$name.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
-    awk -v d="$difference" 'BEGIN { exit !(d < 0.06) }' || fail "$name shows another picture than $first (RMSE $difference)"
-    echo "$name shows the picture $first does (RMSE $difference)"
-  done
-}
-
-expect_both_outputs() {
-  expect_output HEADLESS-1 1024x768
-  expect_output HEADLESS-2 800x600
-  expect_same_picture HEADLESS-1 HEADLESS-2
-}
-
-# Makes the output NAME (add), or turns it off or on, through the
-# compositor's wrapper; what the compositor cannot do skips the case.
-change_output() {
-  local code
-  # shellcheck disable=SC2086
-  $COMPOSITOR_OUTPUTS "$1" "$2" > "$work/outputs" 2>&1
-  code=$?
-  [ "$code" = 77 ] && { cat "$work/outputs"; exit 77; }
-  [ "$code" = 0 ] || fail "$1 output $2: $(cat "$work/outputs")"
-}
-
-# Two outputs of different sizes, the second HiDPI, beside each other.
-setup_outputs() {
-  change_output add HEADLESS-2
-}
 
 line=$(echo "$inputs" | grep "^$case|")
 if [ -n "$line" ]; then

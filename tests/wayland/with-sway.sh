@@ -4,9 +4,10 @@
 # an unprivileged user (made if need be), in a runtime folder of that user;
 # the command (which may be root) finds its socket in WAYLAND_DISPLAY (a
 # full path), its IPC socket in SWAYSOCK, its process id in SWAY_PID and
-# its log in SWAY_LOG (and the last two in COMPOSITOR_PID and COMPOSITOR_LOG,
-# as every compositor's wrapper gives them), and in COMPOSITOR_OUTPUTS a
-# command that makes an output or turns one off or on.
+# its log in SWAY_LOG and the user it runs as in SWAY_USER (empty when
+# that is the caller); its process id and log also in COMPOSITOR_PID and
+# COMPOSITOR_LOG, as every compositor's wrapper gives them, and in
+# COMPOSITOR_OUTPUTS a command that makes an output or turns one off or on.
 # Exits 77 only where sway is not installed or no such user can be made.
 #   with-sway.sh COMMAND... < CONFIG
 #   with-sway.sh --output add|enable|disable NAME
@@ -46,7 +47,7 @@ cleanup() {
   rm -rf "$runtime"
 }
 trap cleanup EXIT
-as_user=()
+as_user=() user=
 if [ "$(id -u)" -eq 0 ]; then
   user=sinecloud-wl
   # Tests run side by side: a useradd may find another holding the lock.
@@ -80,7 +81,7 @@ if [ -z "$socket" ] || [ -z "$display" ]; then
   echo "with-sway: sway did not start: $(tail -n 5 "$runtime/sway.log")"
   exit 1
 fi
-export WAYLAND_DISPLAY=$display SWAYSOCK=$socket SWAY_PID=$sway SWAY_LOG=$runtime/sway.log
+export WAYLAND_DISPLAY=$display SWAYSOCK=$socket SWAY_PID=$sway SWAY_LOG=$runtime/sway.log SWAY_USER=$user
 export COMPOSITOR_PID=$sway COMPOSITOR_LOG=$runtime/sway.log COMPOSITOR_OUTPUTS="$0 --output"
 # The clients' own runtime folder, for what they may put there.
 XDG_RUNTIME_DIR=$(mktemp -d)

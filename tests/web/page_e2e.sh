@@ -23,7 +23,7 @@ command -v "${CHROMIUM:-chromium}" > /dev/null || { echo "no chromium: skipped";
 mkdir "$work/site"
 (cd "$work/site" && cmake -E tar xf "$work/dist/sinecloud-web-test.zip") || fail "the zip does not unpack"
 site=$work/site/sinecloud-web-test
-for file in index.html sinecloud.html sinecloud-page.js sinecloud.js sinecloud-simd128.js; do
+for file in index.html sinecloud.html sinecloud-page.js sinecloud-save.js sinecloud.js sinecloud-simd128.js; do
   [ -f "$site/$file" ] || fail "the zip has no $file"
 done
 

@@ -276,9 +276,11 @@ case $case in
     done
     ;;
   installer|installer-win64)
-    # The silent round trip in a fresh prefix, twice: uninstalled while
-    # sinecloud is still the screen saver, and after another was chosen. On
-    # 64-bit Windows the 32-bit installer's system folder is SysWOW64.
+    # The silent round trip in a fresh prefix, once for each row: the saver
+    # chosen before the install, the one chosen when it is uninstalled, and
+    # where the uninstaller runs from. The saver chosen before comes back
+    # where sinecloud is still chosen; another chosen since stays. On 64-bit
+    # Windows the 32-bit installer's system folder is SysWOW64.
     export SINECLOUD_WINEPREFIX=$work/prefix
     expected_path='C:\windows\system32\sinecloud.scr'
     if [ "$case" = installer-win64 ]; then
@@ -289,52 +291,126 @@ case $case in
     unzip -q -d "$work/unzipped" "$zip" sinecloud.scr
     desktop='HKCU\Control Panel\Desktop'
     uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\sinecloud'
-    for chosen in sinecloud 'C:\windows\system32\other.scr'; do
-      "$WINE_RUN" "$setup" /S > "$work/setup.log" 2>&1 || fail "the silent install failed: $(cat "$work/setup.log")"
+    # Sets a value of the desktop settings, or with "-" deletes it.
+    set_desktop() {
+      if [ "$2" = - ]; then
+        "$WINE_RUN" reg delete "$desktop" /v "$1" /f > /dev/null 2>&1
+      else
+        "$WINE_RUN" reg add "$desktop" /v "$1" /d "$2" /f > /dev/null 2>&1 || fail "reg add $1 failed"
+      fi
+    }
+    desktop_value() {
+      local value
+      value=$(reg_value "$desktop" "$1")
+      echo "${value:--}"
+    }
+    # The silent install, and what it must leave.
+    install() {
+      "$WINE_RUN" "$setup" /S > "$work/setup.log" 2>&1 || fail "$row: the silent install failed: $(cat "$work/setup.log")"
       WINEPREFIX=$SINECLOUD_WINEPREFIX wineserver -w
       installed=$(reg_value "$desktop" SCRNSAVE.EXE)
-      [ "${installed,,}" = "${expected_path,,}" ] || fail "SCRNSAVE.EXE is '$installed', not $expected_path"
+      [ "${installed,,}" = "${expected_path,,}" ] || fail "$row: SCRNSAVE.EXE is '$installed', not $expected_path"
       installed_file=$(unix_path "$installed")
-      cmp -s "$installed_file" "$work/unzipped/sinecloud.scr" || fail "$installed is not the shipped saver"
-      [ "$(reg_value "$desktop" ScreenSaveActive)" = 1 ] || fail "ScreenSaveActive is not 1"
-      [ "$(reg_value "$uninstall_key" DisplayName)" = "Sinecloud screen saver" ] || fail "no uninstall entry named Sinecloud"
-      [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$SINECLOUD_VERSION" ] || fail "the uninstall entry has another version"
+      cmp -s "$installed_file" "$work/unzipped/sinecloud.scr" || fail "$row: $installed is not the shipped saver"
+      [ "$(reg_value "$desktop" ScreenSaveActive)" = 1 ] || fail "$row: ScreenSaveActive is not 1"
+      [ "$(reg_value "$uninstall_key" DisplayName)" = "Sinecloud screen saver" ] || fail "$row: no uninstall entry named Sinecloud"
+      [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$SINECLOUD_VERSION" ] || fail "$row: the uninstall entry has another version"
       folder=$(reg_value "$uninstall_key" InstallLocation)
       uninstaller=$(reg_value "$uninstall_key" QuietUninstallString)
-      [ "$uninstaller" = "\"$folder\\uninstall.exe\" /S" ] || fail "the quiet uninstall command is '$uninstaller'"
+      [ "$uninstaller" = "\"$folder\\uninstall.exe\" /S" ] || fail "$row: the quiet uninstall command is '$uninstaller'"
       folder_dir=$(unix_path "$folder")
       for file in uninstall.exe licenses/LICENSE.txt licenses/LGPL-2.1.txt licenses/COPYRIGHT.txt; do
-        [ -s "$folder_dir/$file" ] || fail "$folder holds no $file"
+        [ -s "$folder_dir/$file" ] || fail "$row: $folder holds no $file"
       done
-      echo "installed: $installed, the current screen saver; uninstaller and licences in $folder"
-
-      if [ "$chosen" = sinecloud ]; then
-        # The saver as Windows starts it, from the path the settings name.
-        saver=$installed
-        xdotool mousemove 400 300
-        start_saver /s
-        check_full_screen
-        xdotool key --window "$(cat "$work/window")" space
-        expect_exit_zero "the installed saver" 10
-      else
-        "$WINE_RUN" reg add "$desktop" /v SCRNSAVE.EXE /d "$chosen" /f > /dev/null 2>&1 || fail "reg add failed"
+    }
+    other='C:\windows\system32\other.scr' third='C:\windows\system32\third.scr'
+    # before: SCRNSAVE.EXE,ScreenSaveActive ("-" for none) | chosen at the
+    # uninstall | where the uninstaller runs | SCRNSAVE.EXE,ScreenSaveActive after
+    while IFS='|' read -r before chosen from after; do
+      [ -z "$before" ] && continue
+      row="$before $chosen $from"
+      IFS=, read -r saver_before active_before <<< "$before"
+      set_desktop SCRNSAVE.EXE "$saver_before"
+      set_desktop ScreenSaveActive "$active_before"
+      install
+      echo "$row: installed $installed, the current screen saver; uninstaller and licences in $folder"
+      case $chosen in
+        running)
+          # A saver running from the installed file (here the test build,
+          # told apart by its bytes, of an older version): a silent install
+          # over it fails, and changes neither the file nor the entry.
+          cp "$fixed" "$installed_file"
+          "$WINE_RUN" reg add "$uninstall_key" /v DisplayVersion /d 0.0.1 /f > /dev/null 2>&1
+          saver=$installed
+          xdotool mousemove 400 300
+          start_saver /s
+          check_full_screen
+          status=0
+          "$WINE_RUN" "$setup" /S > "$work/setup.log" 2>&1 || status=$?
+          [ "$status" != 0 ] || fail "$row: a silent install over the running saver exited with 0"
+          cmp -s "$installed_file" "$fixed" || fail "$row: the running saver's file changed"
+          [ "$(reg_value "$uninstall_key" DisplayVersion)" = 0.0.1 ] ||
+            fail "$row: the uninstall entry claims version $(reg_value "$uninstall_key" DisplayVersion)"
+          [ -e "$installed_file.new" ] && fail "$row: $installed.new is left"
+          echo "$row: a silent install over the running saver exited with $status and changed nothing"
+          xdotool key --window "$(cat "$work/window")" space
+          expect_exit_zero "the installed saver" 10
+          install
+          echo "$row: once it ended, the install replaced it"
+          ;;
+        reinstalled) install ;;
+        "$third") set_desktop SCRNSAVE.EXE "$third" ;;
+      esac
+      uninstall_folder=$folder
+      if [ "$from" = copy ]; then
+        # A copy of the uninstaller in a folder of the user's, with a
+        # licence text and notes of the user's own: it removes the install
+        # its key records, and nothing of that folder.
+        notes=$(unix_path 'C:\notes')
+        mkdir -p "$notes/licenses"
+        cp "$folder_dir/uninstall.exe" "$notes/"
+        cp "$folder_dir/uninstall.exe" "$work/uninstaller.exe"
+        echo "my licence" > "$notes/licenses/LICENSE.txt"
+        echo "my notes" > "$notes/my-notes.txt"
+        (cd "$notes" && find . -type f -exec md5sum {} + | sort) > "$work/notes.before"
+        uninstall_folder='C:\notes'
       fi
-
       # The uninstaller runs from a copy of itself and returns at once.
-      "$WINE_RUN" "$folder\\uninstall.exe" /S > "$work/uninstall.log" 2>&1 ||
-        fail "the silent uninstall failed: $(cat "$work/uninstall.log")"
+      "$WINE_RUN" "$uninstall_folder\\uninstall.exe" /S > "$work/uninstall.log" 2>&1 ||
+        fail "$row: the silent uninstall failed: $(cat "$work/uninstall.log")"
       WINEPREFIX=$SINECLOUD_WINEPREFIX wineserver -w
-      [ -e "$installed_file" ] && fail "$installed is left"
-      [ -e "$folder_dir" ] && fail "$folder is left, holding: $(cd "$folder_dir" && find . -mindepth 1)"
-      reg_key_exists "$uninstall_key" && fail "the uninstall entry is left"
-      left=$(reg_value "$desktop" SCRNSAVE.EXE)
-      if [ "$chosen" = sinecloud ]; then
-        [ -z "$left" ] || fail "SCRNSAVE.EXE still names '$left'"
-      else
-        [ "$left" = "$chosen" ] || fail "the uninstaller changed SCRNSAVE.EXE from $chosen to '$left'"
+      [ -e "$installed_file" ] && fail "$row: $installed is left"
+      [ -e "$folder_dir" ] && fail "$row: $folder is left, holding: $(cd "$folder_dir" && find . -mindepth 1)"
+      reg_key_exists "$uninstall_key" && fail "$row: the uninstall entry is left"
+      if [ "$from" = copy ]; then
+        (cd "$notes" && find . -type f -exec md5sum {} + | sort) | cmp -s - "$work/notes.before" ||
+          fail "$row: the uninstaller changed C:\\notes: $(cd "$notes" && find . -type f)"
+        rm -rf "$notes"
       fi
-      echo "uninstalled with $chosen chosen: nothing left, SCRNSAVE.EXE '$left'"
-    done
+      left="$(desktop_value SCRNSAVE.EXE),$(desktop_value ScreenSaveActive)"
+      [ "${left,,}" = "${after,,}" ] || fail "$row: SCRNSAVE.EXE,ScreenSaveActive is '$left', not '$after'"
+      echo "$row: uninstalled, nothing of it left; SCRNSAVE.EXE,ScreenSaveActive '$left'"
+    done <<ROWS
+-,-|running|installed|-,-
+$other,0|reinstalled|installed|$other,0
+$other,0|$third|installed|$third,1
+-,1|sinecloud|copy|-,1
+ROWS
+    # With nothing installed, the copy stops, and changes neither its folder
+    # nor the chosen saver.
+    mkdir -p "$notes/licenses"
+    cp "$work/uninstaller.exe" "$notes/uninstall.exe"
+    echo "my licence" > "$notes/licenses/LICENSE.txt"
+    set_desktop SCRNSAVE.EXE "$third"
+    (cd "$notes" && find . -type f -exec md5sum {} + | sort) > "$work/notes.before"
+    # (It returns at once, as it runs from a copy of itself: its exit code
+    # tells nothing.)
+    "$WINE_RUN" 'C:\notes\uninstall.exe' /S > "$work/uninstall.log" 2>&1
+    WINEPREFIX=$SINECLOUD_WINEPREFIX wineserver -w
+    (cd "$notes" && find . -type f -exec md5sum {} + | sort) | cmp -s - "$work/notes.before" ||
+      fail "an uninstaller with nothing installed changed C:\\notes: $(cd "$notes" && find . -type f)"
+    [ "$(reg_value "$desktop" SCRNSAVE.EXE)" = "$third" ] || fail "an uninstaller with nothing installed changed SCRNSAVE.EXE"
+    echo "with nothing installed, the uninstaller changed nothing"
     ;;
   *) fail "unknown case" ;;
 esac

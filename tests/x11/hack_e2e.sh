@@ -562,6 +562,36 @@ ROWS
 28672|the backup $file.before-sinecloud
 ROWS
     ;;
+  save-fifo)
+    # A FIFO at the save's name is refused with one line, rather than held
+    # open until someone reads it; q then ends the program at once.
+    mkdir "$work/saves"
+    cd "$work/saves" || fail "no folder"
+    start_hack -counter "$counter"
+    window=$(wait_for_name '^#' 60) || fail "no window appeared"
+    xdotool windowfocus --sync "$window" 2> /dev/null
+    # The name holds the attractor's seed and age: FIFOs for the next 20 s
+    # of it. Should another attractor come first, its frame is saved, and
+    # the test tries again.
+    for attempt in 1 2 3; do
+      caption=$(wait_for_age "$window" 40) || fail "no attractor recorded for 40 frames"
+      seed=$(echo "$caption" | sed -n 's/^#[0-9]* \[\([0-9A-F]\{8\}\)\].*/\1/p')
+      age=${caption##* }
+      for frame in $(seq "$age" $((age + 600))); do mkfifo "sinecloud-$seed-$frame.png"; done
+      xdotool key --window "$window" s
+      for _ in $(seq 50); do grep -q -e 'cannot save' -e '^saved ' "$work/hack.log" && break; sleep 0.1; done
+      grep -q 'cannot save' "$work/hack.log" && break
+      grep -q '^saved ' "$work/hack.log" || fail "s printed nothing within 5 s: $(cat "$work/hack.log")"
+      echo "attempt $attempt: another attractor came first: $(grep '^saved ' "$work/hack.log")"
+      rm -f ./sinecloud-*.png
+      : > "$work/hack.log"
+    done
+    [ "$(grep -c 'cannot save' "$work/hack.log")" = 1 ] && grep -q "sinecloud-$seed-[0-9]*\.png: not a regular file" "$work/hack.log" ||
+      fail "a FIFO at the save's name: $(cat "$work/hack.log")"
+    echo "s: $(grep 'cannot save' "$work/hack.log")"
+    xdotool key --window "$window" q
+    expect_exit_zero "q after the refused save" 30
+    ;;
   window-gone|root-window-gone)
     # The window's owner goes, and its window with it: the normal end of a
     # preview, which ends the program quietly with 0.
