@@ -8,9 +8,9 @@
 #include <limits>
 
 // The x87's 80-bit format: the hardware's where long double is it (the x86
-// builds), else the same arithmetic in software (WebAssembly's long double
-// is IEEE quad).
-#if LDBL_MANT_DIG == 64
+// builds), else the same arithmetic in software (the portable core:
+// WebAssembly's and ARM64's long double is IEEE quad).
+#if LDBL_MANT_DIG == 64 && !SINECLOUD_PORTABLE_CORE
 using Extended = long double;
 #else
 #include "SoftExtended.h"
@@ -29,7 +29,7 @@ using Extended = SoftExtended;
 // another translation unit's.
 namespace {
 
-#if LDBL_MANT_DIG == 64
+#if LDBL_MANT_DIG == 64 && !SINECLOUD_PORTABLE_CORE
 // The builtin rather than std::sqrt, whose out-of-line copy the AVX2
 // generator would share with the others.
 inline Extended SquareRoot(Extended x) { return __builtin_sqrtl(x); }

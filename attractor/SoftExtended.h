@@ -4,9 +4,15 @@
 // significand, rounding to nearest even, exceptions masked), subnormals,
 // infinities and NaNs included. A test compares it with the x87 over random
 // operands and the edges.
+//
+// The common case, finite normal operands with a normal result, takes a
+// short path in each operation; everything else (and the benchmark's
+// "general" forms) the full one. WebAssembly has no 128-bit arithmetic of
+// its own, so the short paths use 64-bit halves and a 64-bit divide there.
 #pragma once
 
 #include <bit>
+#include <type_traits>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -46,15 +52,38 @@ public:
     constexpr std::uint16_t SignExponent() const { return signExponent_; }
     constexpr std::uint64_t Significand() const { return significand_; }
 
-    explicit constexpr operator double() const { return BitCast<double>(Narrow(Double)); }
+    explicit constexpr operator double() const
+    {
+        // A normal double: the top 53 bits, rounded to nearest even on the
+        // 11 below; a carry out of the significand moves into the exponent
+        // by the addition itself, to infinity from the largest double.
+        const int field = ExponentField();
+        if (static_cast<unsigned>(field - (Bias - 1022)) <= 2045u && (significand_ & IntegerBit) != 0) {
+            std::uint64_t kept = significand_ >> 11;
+            const std::uint64_t rest = significand_ & 0x7FF;
+            if (rest > 0x400 || (rest == 0x400 && (kept & 1) != 0))
+                ++kept;
+            const std::uint64_t sign = Negative() ? std::uint64_t{1} << 63 : 0;
+            return BitCast<double>(sign | ((static_cast<std::uint64_t>(field - Bias + 1022) << 52) + kept));
+        }
+        return BitCast<double>(Narrow(Double));
+    }
     explicit constexpr operator float() const { return BitCast<float>(static_cast<std::uint32_t>(Narrow(Single))); }
     // Truncated toward zero; the x87's integer indefinite, the format's
     // most negative value, where there is no result of that width.
     explicit constexpr operator std::int32_t() const { return static_cast<std::int32_t>(Truncate(32)); }
     explicit constexpr operator std::int64_t() const { return Truncate(64); }
 
-    friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b, false); }
-    friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) { return Add(a, b, true); }
+    friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b)
+    {
+        SoftExtended sum;
+        return NormalSum(a, b, sum) ? sum : Add(a, b, false);
+    }
+    friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b)
+    {
+        SoftExtended sum;
+        return NormalSum(a, -b, sum) ? sum : Add(a, b, true);
+    }
     friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b);
     friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b);
     constexpr SoftExtended operator-() const { return FromBits(signExponent_ ^ SignBit, significand_); }
@@ -67,6 +96,12 @@ public:
 
     // Truncated toward zero to a signed integer of this many bits.
     constexpr std::int64_t Truncate(int bits) const;
+
+    // The operations without their short paths, for the benchmark.
+    static constexpr SoftExtended GeneralSum(SoftExtended a, SoftExtended b) { return Add(a, b, false); }
+    static constexpr SoftExtended GeneralProduct(SoftExtended a, SoftExtended b);
+    static constexpr SoftExtended GeneralQuotient(SoftExtended a, SoftExtended b);
+    static constexpr double GeneralToDouble(SoftExtended a) { return BitCast<double>(a.Narrow(Double)); }
 
     friend constexpr bool operator==(SoftExtended a, SoftExtended b) { return Compare(a, b) == Order::Equal; }
     friend constexpr bool operator<(SoftExtended a, SoftExtended b) { return Compare(a, b) == Order::Less; }
@@ -316,6 +351,115 @@ private:
         return (x < y) != a.Negative() ? Order::Less : Order::Greater;
     }
 
+    // Finite and normal: an exponent field of 1 to 32766 and the integer
+    // bit set (the x87's unnormals take the full path).
+    constexpr bool Normal() const
+    {
+        return static_cast<unsigned>(ExponentField() - 1) < MaxExponent - 1u && (significand_ & IntegerBit) != 0;
+    }
+
+    // Rounds significand + rest / 2^64 to nearest even and packs it with
+    // the sign and exponent field, where the result is normal; false
+    // otherwise, for the full path.
+    static constexpr bool RoundNormal(bool negative, int field, std::uint64_t significand, std::uint64_t rest,
+                                      SoftExtended& result)
+    {
+        if (rest > IntegerBit || (rest == IntegerBit && (significand & 1) != 0)) {
+            if (++significand == 0) {
+                significand = IntegerBit;
+                ++field;
+            }
+        }
+        if (field < 1 || field >= MaxExponent)
+            return false;
+        result = FromBits(static_cast<std::uint16_t>((negative ? SignBit : 0) | field), significand);
+        return true;
+    }
+
+    // a + b for normal operands less than 64 binades apart, exactly in 128
+    // bits before the one rounding; false for the full path.
+    static constexpr bool NormalSum(SoftExtended a, SoftExtended b, SoftExtended& sum)
+    {
+        if (!a.Normal() || !b.Normal())
+            return false;
+        if (a.ExponentField() < b.ExponentField() ||
+            (a.ExponentField() == b.ExponentField() && a.significand_ < b.significand_)) {
+            const SoftExtended t = a;
+            a = b;
+            b = t;
+        }
+        const int field = a.ExponentField();
+        const int distance = field - b.ExponentField();
+        if (distance >= 64)
+            return false;
+        const std::uint64_t high = b.significand_ >> distance;
+        const std::uint64_t low = distance == 0 ? 0 : b.significand_ << (64 - distance);
+        if (a.Negative() == b.Negative()) {
+            const std::uint64_t total = a.significand_ + high;
+            if (total >= high)
+                return RoundNormal(a.Negative(), field, total, low, sum);
+            // The carry: one place down. Nothing falls off the bottom: low
+            // ends in zeros, b being shifted by less than 64.
+            return RoundNormal(a.Negative(), field + 1, IntegerBit | total >> 1, total << 63 | low >> 1, sum);
+        }
+        const std::uint64_t differenceLow = std::uint64_t{0} - low;
+        const std::uint64_t differenceHigh = a.significand_ - high - (low != 0 ? 1 : 0);
+        if (differenceHigh == 0)
+            return false;  // cancelled to 64 bits or fewer, or to zero
+        const int shift = __builtin_clzll(differenceHigh);
+        const std::uint64_t significand =
+            shift == 0 ? differenceHigh : differenceHigh << shift | differenceLow >> (64 - shift);
+        return RoundNormal(a.Negative(), field - shift, significand, differenceLow << shift, sum);
+    }
+
+    // The high and low halves of a b.
+    static constexpr void Multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& high, std::uint64_t& low)
+    {
+#if defined(__wasm__)
+        const Wide p = Product(a, b);
+#else
+        const Wide p = Wide{a} * b;
+#endif
+        high = static_cast<std::uint64_t>(p >> 64);
+        low = static_cast<std::uint64_t>(p);
+    }
+
+    // (high 2^64 + low) / divisor for a divisor with its top bit set and
+    // high below it, and the remainder: on WebAssembly in 32-bit digits with
+    // 64-bit divides (Knuth's algorithm D for two digits).
+    static constexpr std::uint64_t DivideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
+                                              std::uint64_t& remainder)
+    {
+#if !defined(__wasm__)
+        // Where the processor divides 128 bits by 64 (or the library does
+        // it with its divide), that is faster.
+        if (!std::is_constant_evaluated()) {
+            const Wide numerator = Wide{high} << 64 | low;
+            remainder = static_cast<std::uint64_t>(numerator % divisor);
+            return static_cast<std::uint64_t>(numerator / divisor);
+        }
+#endif
+        constexpr std::uint64_t digit = std::uint64_t{1} << 32;
+        const std::uint64_t divisorHigh = divisor >> 32, divisorLow = divisor & (digit - 1);
+        const std::uint64_t lowHigh = low >> 32, lowLow = low & (digit - 1);
+        const auto step = [&](std::uint64_t top, std::uint64_t next, std::uint64_t& rest) {
+            std::uint64_t q = top / divisorHigh;
+            std::uint64_t r = top - q * divisorHigh;
+            while (q >= digit || q * divisorLow > (r << 32 | next)) {
+                --q;
+                r += divisorHigh;
+                if (r >= digit)
+                    break;
+            }
+            rest = (top << 32 | next) - q * divisor;
+            return q;
+        };
+        std::uint64_t middle = 0;
+        const std::uint64_t q1 = step(high, lowHigh, middle);
+        const std::uint64_t q0 = step(middle, lowLow, remainder);
+        return q1 << 32 | q0;
+    }
+
     static constexpr SoftExtended Add(SoftExtended a, SoftExtended b, bool subtract)
     {
         if (a.IsNaN() || b.IsNaN())
@@ -373,6 +517,27 @@ private:
 
 constexpr SoftExtended operator*(SoftExtended a, SoftExtended b)
 {
+    // Normal operands: the significands' product has its top bit at 127
+    // or 126, so it needs at most one shift.
+    if (a.Normal() && b.Normal()) {
+        std::uint64_t high = 0, low = 0;
+        SoftExtended::Multiply(a.significand_, b.significand_, high, low);
+        int field = a.ExponentField() + b.ExponentField() - SoftExtended::Bias;
+        if ((high & SoftExtended::IntegerBit) != 0) {
+            ++field;
+        } else {
+            high = high << 1 | low >> 63;
+            low <<= 1;
+        }
+        SoftExtended product;
+        if (SoftExtended::RoundNormal(a.Negative() != b.Negative(), field, high, low, product))
+            return product;
+    }
+    return SoftExtended::GeneralProduct(a, b);
+}
+
+constexpr SoftExtended SoftExtended::GeneralProduct(SoftExtended a, SoftExtended b)
+{
     if (a.IsNaN() || b.IsNaN())
         return SoftExtended::PropagateNaN(a, b);
     const bool negative = a.Negative() != b.Negative();
@@ -389,6 +554,26 @@ constexpr SoftExtended operator*(SoftExtended a, SoftExtended b)
 }
 
 constexpr SoftExtended operator/(SoftExtended a, SoftExtended b)
+{
+    // Normal operands: 64 bits of the quotient, 64 more, and whether
+    // anything remains, with no 128-bit divide.
+    if (a.Normal() && b.Normal()) {
+        const std::uint64_t x = a.significand_, y = b.significand_;
+        const bool atLeastOne = x >= y;
+        std::uint64_t remainder = 0, rest = 0;
+        const std::uint64_t quotient =
+            SoftExtended::DivideWide(atLeastOne ? x >> 1 : x, atLeastOne ? x << 63 : 0, y, remainder);
+        const std::uint64_t more = SoftExtended::DivideWide(remainder, 0, y, rest);
+        int field = a.ExponentField() - b.ExponentField() + SoftExtended::Bias - (atLeastOne ? 0 : 1);
+        SoftExtended result;
+        if (SoftExtended::RoundNormal(a.Negative() != b.Negative(), field, quotient, more | (rest != 0 ? 1 : 0),
+                                      result))
+            return result;
+    }
+    return SoftExtended::GeneralQuotient(a, b);
+}
+
+constexpr SoftExtended SoftExtended::GeneralQuotient(SoftExtended a, SoftExtended b)
 {
     using Wide = SoftExtended::Wide;
     if (a.IsNaN() || b.IsNaN())

@@ -150,7 +150,7 @@ void BM_ProjectAndPlot(benchmark::State& state)
 //   3072, each sine taking the last one's result: what the sines cost when
 //   nothing else is done and four run at a time.
 struct BoundScratch {
-    long double mainOrbit[IterationsPerFrame + 3];
+    Extended mainOrbit[IterationsPerFrame + 3];
     CertifiedBatch batch;
 };
 BoundScratch bound{};
@@ -172,13 +172,13 @@ void RunPerturbedChains()
             copies[k].d2 = -copies[k].d2;
         }
     }
-    long double* x = bound.mainOrbit;
+    Extended* x = bound.mainOrbit;
     for (int i = 0; i < IterationsPerFrame; ++i)
         for (AttractorState& a : copies) {
-            const long double y0 = a.d0 + x[i];
-            const long double y1 = a.d1 + x[i + 1];
-            const long double y2 = a.d2 + x[i + 2];
-            const long double m =
+            const Extended y0 = a.d0 + x[i];
+            const Extended y1 = a.d1 + x[i + 1];
+            const Extended y2 = a.d2 + x[i + 2];
+            const Extended m =
                 NewestCoordinate(PlatformSine(FirstArgument(a, y2)), PlatformSine(SecondArgument(a, y1)), y0);
             RenormaliseDisplacement(a, y1 - x[i + 1], y2 - x[i + 2], m - x[i + 3]);
         }
@@ -188,9 +188,9 @@ void RunPerturbedChains()
 void RunSinesAlone()
 {
     const AttractorState& a = attractor;
-    long double x[4] = {a.x0, a.x1, a.x2, a.d0};
+    Extended x[4] = {a.x0, a.x1, a.x2, a.d0};
     for (int i = 0; i < IterationsPerFrame; ++i)
-        for (long double& chain : x)
+        for (Extended& chain : x)
             chain = PlatformSine(FirstArgument(a, chain));
     benchmark::DoNotOptimize(x);
 }
@@ -203,7 +203,7 @@ void BM_GeneratorBounds(benchmark::State& state)
         if (attractor.age < 1 || attractor.age > 250)
             StartRunningAttractor();
         auto start = Clock::now();
-        long double* x = bound.mainOrbit;
+        Extended* x = bound.mainOrbit;
         x[0] = attractor.x0;
         x[1] = attractor.x1;
         x[2] = attractor.x2;

@@ -11,7 +11,7 @@ bool ApplyKernelsVariable(std::string& error)
         return true;
     sinecloud::KernelChoice choice{};
     if (!sinecloud::KernelChoiceNamed(value, choice)) {
-        error = std::string("SINECLOUD_KERNELS=") + value + ": not auto, portable, sse2 or avx2";
+        error = std::string("SINECLOUD_KERNELS=") + value + ": not auto, portable, sse2, avx2, simd128 or neon";
         return false;
     }
     if (!sinecloud::ChooseKernels(choice)) {

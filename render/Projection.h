@@ -9,6 +9,7 @@
 #include "FrameBuffer.h"
 #include "ProjectionConstants.h"
 #include "RenderFrame.h"
+#include "sinecloud/Rotation.h"
 
 struct ProjectedPoint {
     std::int32_t row, col;
@@ -32,11 +33,9 @@ inline RotatedPoint RotatePoint(int i, const FrameAngles& f)
     const float q2 = z[i];
     const float q3 = z[i - 2];
     // Products of two floats are exact in extended; each sum rounds once.
-    const Extended t = static_cast<Extended>(f.s1) * q1 + static_cast<Extended>(f.c1) * q2;
-    const Extended y = static_cast<Extended>(f.c1) * q1 - static_cast<Extended>(f.s1) * q2;
-    const Extended x = f.c2 * t + f.s2 * static_cast<Extended>(q3);
-    const Extended u = f.c2 * static_cast<Extended>(q3) - f.s2 * t;
-    return {x, y, u, static_cast<float>(FocalFactor / (u + 1))};
+    using A = sinecloud::ScalarArithmetic<Extended>;
+    const sinecloud::RotatedSample<A> p = sinecloud::RotateSample<A>(q1, q2, q3, f.s1, f.c1, f.s2, f.c2);
+    return {p.x, p.y, p.u, static_cast<float>(FocalFactor / (p.u + 1))};
 }
 
 template <std::int32_t (*Truncate)(Extended)>

@@ -30,6 +30,8 @@ package=(g++-mingw-w64-i686 mingw-w64-i686-dev bzip2 nsis zip emscripten nodejs 
 tests=(wine wine32:i386 wine64 libxrandr2:i386 xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xdotool x11-utils
        imagemagick xscreensaver
        lintian man-db ffmpeg sway phoc wlr-randr grim wtype swayidle weston gdb chromium)
+# The NEON kernels, cross-compiled for ARM64 and tested under qemu's user mode.
+arm=(g++-aarch64-linux-gnu qemu-user)
 # The benchmarks' peers: flam3-render for bench/poster_bench.sh.
 bench=(flam3-utils)
 
@@ -166,7 +168,7 @@ case $what in
       as_root dpkg --add-architecture i386
       updated=false
     fi
-    install_missing "${core[@]}" "${package[@]}" "${tests[@]}"
+    install_missing "${core[@]}" "${package[@]}" "${tests[@]}" "${arm[@]}"
     fetch_scrnsave_source
     fetch_benchmark_source
     fetch_puppeteer ;;

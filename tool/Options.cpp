@@ -86,8 +86,9 @@ const Option<RenderOptions> Options[] = {
      Video},
     {"kernels", "SET",
      "the fast forms' instruction set: auto (default, the best this\n"
-     "processor runs), portable, sse2 or avx2; the frames are the same",
-     "auto, portable, sse2 or avx2", ParseKernels},
+     "processor runs), portable, sse2, avx2, simd128 or neon, where the\n"
+     "build and the processor have it; the frames are the same",
+     "auto, portable, sse2, avx2, simd128 or neon", ParseKernels},
     {"poster", "WxH",
      "with --png: a density poster of the first attractor the run\n"
      "shows, at this size (1 to 16384 a side)",

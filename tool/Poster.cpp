@@ -42,6 +42,7 @@
 #include "Memory.h"
 #include "Png.h"
 #include "sinecloud/Core.h"
+#include "sinecloud/Rotation.h"
 
 using sinecloud::FrameAngles;
 using sinecloud::GreenIndexLag;
@@ -340,13 +341,10 @@ bool DrawPoster(const PosterSettings& settings, std::FILE* out, std::string& err
             o.colour[4] = sinecloud::ColourIndex(o.w[2]);
             if (step < 4 || step < orbits.stretches[2 * p + lane].lead)
                 return;
-            const double q1 = o.w[1], q2 = o.w[2], q3 = o.w[0];
-            const double t = f.s1 * q1 + f.c1 * q2;
-            const double y = f.c1 * q1 - f.s1 * q2;
-            const double x = f.c2 * t + f.s2 * q3;
-            const double u = f.c2 * q3 - f.s2 * t;
-            const double perspective = zoom / (u + 1);
-            splatter.Splat(x * perspective + centreX, y * perspective + centreY, o.colour[4 - RedIndexLag],
+            using A = sinecloud::ScalarArithmetic<double>;
+            const sinecloud::RotatedSample<A> r = sinecloud::RotateSample<A>(o.w[1], o.w[2], o.w[0], f.s1, f.c1, f.s2, f.c2);
+            const double perspective = zoom / (r.u + 1);
+            splatter.Splat(r.x * perspective + centreX, r.y * perspective + centreY, o.colour[4 - RedIndexLag],
                            o.colour[4 - GreenIndexLag]);
         });
     });

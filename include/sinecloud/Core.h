@@ -44,12 +44,13 @@ void UseCounterSequence(std::uint64_t start, std::uint64_t step);
 
 // The kernel sets, one per instruction set; chosen once, at the first
 // frame the best this processor runs unless chosen before.
-enum class KernelChoice { Auto, Portable, Sse2, Avx2 };
+enum class KernelChoice { Auto, Portable, Sse2, Avx2, Simd128, Neon };
 // Uses this set from now on; false, and no change, where the build or the
 // processor lacks it. Auto is the best available.
 bool ChooseKernels(KernelChoice choice);
-// Sets choice to the one named "auto", "portable", "sse2" or "avx2"; false
-// for any other name.
+// Sets choice to the one named "auto", "portable", "sse2", "avx2",
+// "simd128" or "neon" (whether or not this build has it); false for any
+// other name.
 bool KernelChoiceNamed(const char* name, KernelChoice& choice);
 
 // The picture and the sample ring: what a frame starts from beyond the

@@ -8,18 +8,20 @@
 
 TrailScratch trailScratch{};
 
-namespace {
-
-#if SINECLOUD_X86_KERNELS
-constexpr KernelSet Sse2Set{KernelChoice::Sse2, "sse2", 4, TrailPassesSse2, ProjectBatchSse2, BlendTapGroupsSse2};
-constexpr KernelSet Avx2Set{KernelChoice::Avx2, "avx2", 8, TrailPassesAvx2, ProjectBatchAvx2, BlendTapGroupsAvx2};
+#if SINECLOUD_SIMD128_KERNELS
+// Defined only in the modules that link the SIMD128 object: an engine
+// without SIMD128 refuses a module with any of its instructions, so the
+// scalar module must leave it out.
+[[gnu::weak]] extern const KernelSet Simd128Set;
 #endif
+
+namespace {
 
 // The sets the processor runs, asked once; then the set in use.
 struct InstructionSetState {
     bool probed;
     int availableCount;
-    const KernelSet* available[3];
+    const KernelSet* available[3];  // the portable set and at most two others
     const KernelSet* active;
 };
 InstructionSetState instructionSets{};
@@ -31,6 +33,13 @@ void ProbeProcessor()
         return;
     s.probed = true;
     s.available[s.availableCount++] = &PortableSet;
+#if SINECLOUD_SIMD128_KERNELS
+    if (&Simd128Set != nullptr)
+        s.available[s.availableCount++] = &Simd128Set;
+#endif
+#if SINECLOUD_NEON_KERNELS
+    s.available[s.availableCount++] = &NeonSet;
+#endif
 #if SINECLOUD_X86_KERNELS
     s.available[s.availableCount++] = &Sse2Set;
     __builtin_cpu_init();
@@ -83,10 +92,9 @@ bool sinecloud::KernelChoiceNamed(const char* name, KernelChoice& choice)
     constexpr struct {
         const char* name;
         KernelChoice choice;
-    } names[] = {{"auto", KernelChoice::Auto},
-                 {"portable", KernelChoice::Portable},
-                 {"sse2", KernelChoice::Sse2},
-                 {"avx2", KernelChoice::Avx2}};
+    } names[] = {{"auto", KernelChoice::Auto},       {"portable", KernelChoice::Portable},
+                 {"sse2", KernelChoice::Sse2},       {"avx2", KernelChoice::Avx2},
+                 {"simd128", KernelChoice::Simd128}, {"neon", KernelChoice::Neon}};
     for (const auto& entry : names)
         if (std::strcmp(name, entry.name) == 0) {
             choice = entry.choice;

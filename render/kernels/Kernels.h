@@ -33,8 +33,14 @@ struct KernelSet {
     TapGroupKernel blendTapGroups;
 };
 
-// The set without vector instructions, which every build has.
+// The sets, each in its own folder with its instruction set's Ops: the
+// one without vector instructions, which every build has, and the others
+// where the build's target has them.
 extern const KernelSet PortableSet;
+extern const KernelSet Sse2Set;
+extern const KernelSet Avx2Set;
+extern const KernelSet Simd128Set;
+extern const KernelSet NeonSet;
 
 // Returns the chosen set; the first call chooses the best available.
 const KernelSet& ActiveKernels();
@@ -52,16 +58,6 @@ struct TrailScratch {
 };
 extern TrailScratch trailScratch;
 
-// The kernels of each instruction set (see KernelSet for what each does).
-void TrailPassesSse2(std::uint32_t* words, FeedbackShift shift);
-void ProjectBatchSse2(const float* samples, int first, int count, const FrameAngles& angles, CertifiedBatch& out);
-int BlendTapGroupsSse2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
-                       std::uint32_t* pixels);
-void TrailPassesAvx2(std::uint32_t* words, FeedbackShift shift);
-void ProjectBatchAvx2(const float* samples, int first, int count, const FrameAngles& angles, CertifiedBatch& out);
-int BlendTapGroupsAvx2(const CertifiedBatch& batch, int first, int k, int count, const std::int32_t* colour,
-                       std::uint32_t* pixels);
-
 // Blends the taps of one point on words[pixel[0]], words[pixel[1]], ... in
 // order, each as one word where the shade is at most 256 and the colour
 // indices 0 to 256, otherwise through PlotTap: the point-by-point blend of
@@ -70,10 +66,3 @@ void PlotTapsAsWords(std::uint32_t* words, const std::uint32_t* pixel, int taps,
                      std::int32_t green);
 void PlotTapAsWord(std::uint32_t* words, std::uint32_t pixel, std::uint32_t shade, std::int32_t red,
                    std::int32_t green);
-
-// The trail passes in their straightforward form, each over the whole
-// picture in words: the portable set's, and the oracle's.
-void FadePixels(std::uint32_t* words);
-void BlurHorizontally(std::uint32_t* words);
-void BlurVertically(std::uint32_t* words);
-void AddFeedback(std::uint32_t* words, FeedbackShift shift);

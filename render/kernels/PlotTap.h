@@ -8,15 +8,15 @@
 void PlotTap(std::uint32_t* words, std::uint32_t pixel, std::uint32_t shade, std::int32_t red, std::int32_t green);
 
 // The colour targets of a tap, written once over lanes D: plain 32-bit
-// words (WordLanes), or the vector lanes of a tap kernel, whose Mul may be
-// a 16-bit multiply because there the products fit 16 bits.
+// words (WordLanes), or an instruction set's Ops, whose Mul may be a 16-bit
+// multiply because in the tap kernels the products fit 16 bits.
 template <class D>
 struct BlendTargets {
-    typename D::Type blue, green, red;
+    typename D::Words blue, green, red;
 };
 
 template <class D>
-BlendTargets<D> ComputeBlendTargets(typename D::Type shade, typename D::Type red, typename D::Type green)
+BlendTargets<D> ComputeBlendTargets(typename D::Words shade, typename D::Words red, typename D::Words green)
 {
     const auto r = D::template Shr32<8>(D::Mul(shade, red));
     const auto g = D::template Shr32<8>(D::Mul(shade, green));
@@ -26,9 +26,9 @@ BlendTargets<D> ComputeBlendTargets(typename D::Type shade, typename D::Type red
 
 // Unsigned 32-bit words, wrapping, as the blend's arithmetic is.
 struct WordLanes {
-    using Type = std::uint32_t;
-    static constexpr Type Mul(Type a, Type b) { return a * b; }
-    static constexpr Type Sub32(Type a, Type b) { return a - b; }
-    template <int N> static constexpr Type Shl32(Type a) { return a << N; }
-    template <int N> static constexpr Type Shr32(Type a) { return a >> N; }
+    using Words = std::uint32_t;
+    static constexpr Words Mul(Words a, Words b) { return a * b; }
+    static constexpr Words Sub32(Words a, Words b) { return a - b; }
+    template <int N> static constexpr Words Shl32(Words a) { return a << N; }
+    template <int N> static constexpr Words Shr32(Words a) { return a >> N; }
 };

@@ -47,6 +47,9 @@ TEST(KernelsVariableTest, ChoosesTheNamedSetOrRefusesAndChoosesNothing)
         {"auto", KernelChoice::Sse2, true, best},
         {"avx2", KernelChoice::Sse2, Available(KernelChoice::Avx2),
          Available(KernelChoice::Avx2) ? KernelChoice::Avx2 : KernelChoice::Sse2},
+        {"portable", KernelChoice::Sse2, true, KernelChoice::Portable},
+        {"neon", KernelChoice::Sse2, Available(KernelChoice::Neon),
+         Available(KernelChoice::Neon) ? KernelChoice::Neon : KernelChoice::Sse2},
         {"bogus", KernelChoice::Sse2, false, KernelChoice::Sse2},
         {"sse2 ", best, false, best},
     };

@@ -341,6 +341,8 @@ while IFS='|' read -r variable args code; do
   fi
 done <<TABLE
 |--kernels avx2|$avx2_code
+|--kernels portable|0
+portable|--kernels sse2|0
 avx2||$avx2_code
 sse2|--kernels avx2|$avx2_code
 avx2|--kernels sse2|0

@@ -199,7 +199,7 @@ WAYLAND_DISPLAY=$work/nowhere||1|cannot connect to the Wayland compositor '$work
 |--counter 1:x|2|--counter: '1:x'
 |--bogus|2|--bogus: unknown option
 |-background -x|2|-x: unknown option
-SINECLOUD_KERNELS=bogus||2|SINECLOUD_KERNELS=bogus: not auto, portable, sse2 or avx2
+SINECLOUD_KERNELS=bogus||2|SINECLOUD_KERNELS=bogus: not auto, portable, sse2, avx2, simd128 or neon
 TABLE
     # Every option --help lists has its entry in the manual page.
     page=$(dirname "$0")/../../packaging/sinecloud-wayland.6

@@ -220,7 +220,7 @@ XSCREENSAVER_WINDOW=0x1fffff0|-root|1|does not exist
 |-x\ny|2|-x\x0ay: unknown option
 XSCREENSAVER_WINDOW=a\nb|-root|1|XSCREENSAVER_WINDOW: 'a\x0ab'
 |-window-id \t1|2|-window-id: '\x091'
-SINECLOUD_KERNELS=bogus||2|SINECLOUD_KERNELS=bogus: not auto, portable, sse2 or avx2
+SINECLOUD_KERNELS=bogus||2|SINECLOUD_KERNELS=bogus: not auto, portable, sse2, avx2, simd128 or neon
 SINECLOUD_KERNELS=SSE2|-root|2|SINECLOUD_KERNELS=SSE2
 TABLE
     ;;

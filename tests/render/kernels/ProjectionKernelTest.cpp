@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "Differential.h"
@@ -14,7 +15,10 @@
 
 namespace {
 
-TEST_F(DifferentialTest, FastTruncationMatchesTheExactOne)
+// E is the extended type where it is the x87's long double (the software
+// type's conversions have tests of their own).
+template <class E>
+void CheckFastTruncation()
 {
     std::vector<long double> values = {0.0L, -0.0L, 0.5L, -0.5L, 1.0L, -1.0L, 2147483647.0L, 2147483647.5L,
                                        2147483648.0L, -2147483648.0L, -2147483648.5L, -2147483649.0L,
@@ -38,7 +42,15 @@ TEST_F(DifferentialTest, FastTruncationMatchesTheExactOne)
     for (int k = 0; k < 100000; ++k)
         values.push_back(static_cast<long double>(wide(random)) + static_cast<long double>(wide(random)) * 1e-12L);
     for (const long double v : values)
-        ASSERT_EQ(TruncateToInt32Fast(v), TruncateToInt32(v)) << static_cast<double>(v);
+        ASSERT_EQ(TruncateToInt32Fast(E(v)), TruncateToInt32(E(v))) << static_cast<double>(v);
+}
+
+TEST_F(DifferentialTest, FastTruncationMatchesTheExactOne)
+{
+    if constexpr (std::is_same_v<Extended, long double>)
+        CheckFastTruncation<Extended>();
+    else
+        GTEST_SKIP() << "the extended type is the software one";
 }
 
 // Samples whose quotient 160 / (q + 1), at unit angles, lies within 2^14

@@ -1,10 +1,9 @@
 // Trail effects in their straightforward form: every pass sweeps the whole
 // picture in place, treating each pixel as one 32-bit word so that carries
-// and borrows run from blue toward intensity. They are the portable kernel
-// set's passes, and the oracle's (render/reference/); the fast kernels must
-// give the same words, and the tests hold them to these.
+// and borrows run from blue toward intensity. The kernels must give the same
+// words, and the tests hold them to these.
 #include "FrameBuffer.h"
-#include "Kernels.h"
+#include "Reference.h"
 #include "WordOps.h"
 
 namespace {
