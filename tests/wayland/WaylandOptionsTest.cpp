@@ -87,7 +87,10 @@ TEST(WaylandOptionsTest, UsageListsEveryOption)
     const std::string usage = WaylandUsage();
     const auto names = WaylandOptionNames();
     for (const std::string& name : names) {
-        EXPECT_NE(usage.find("\n  " + name + " "), std::string::npos) << name;
+        // A long name has its text on the lines below.
+        const bool listed = usage.find("\n  " + name + " ") != std::string::npos ||
+                            usage.find("\n  " + name + "\n") != std::string::npos;
+        EXPECT_TRUE(listed) << name;
         EXPECT_NE(usage.find("[" + name), std::string::npos) << name;
     }
     EXPECT_NE(usage.find("[--delay USECS]"), std::string::npos);

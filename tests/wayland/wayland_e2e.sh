@@ -115,13 +115,29 @@ case $case in
     done
     ;;
   compositor-scaling)
-    # The picture enlarged by the compositor (wp_viewporter), on the HiDPI
-    # output too; the other cases have the program's own enlargement, at
-    # that output's own pixels (buffer scale 2).
+    # The buffers as the requests show them: by default the outputs' own
+    # pixels (the HiDPI one's too) and no viewport; with
+    # --compositor-scaling the 320 x 240 picture, which a viewport enlarges
+    # to each output's logical size, and the whole picture on the outputs.
     setup_outputs
-    start_program --compositor-scaling --background --counter "$counter"
+    buffers() {
+      grep -o 'create_buffer(new id wl_buffer@[0-9]*, [0-9]*, [0-9]*, [0-9]*' "$work/program.log" |
+        awk -F', ' '{ print $3 "x" $4 }' | sort -u | tr '\n' ' '
+    }
+    WAYLAND_DEBUG=client start_program --background --counter "$counter"
+    expect_output HEADLESS-2 800x600
+    expect_sigterm
+    [ "$(buffers)" = "1024x768 800x600 " ] || fail "the default buffers are $(buffers), not 1024x768 800x600"
+    grep -q 'get_viewport' "$work/program.log" && fail "a viewport by default"
+    echo "by default: buffers $(buffers)"
+    WAYLAND_DEBUG=client start_program --compositor-scaling --background --counter "$counter"
     expect_both_outputs
     expect_sigterm
+    [ "$(buffers)" = "320x240 " ] || fail "the buffers are $(buffers) with --compositor-scaling, not 320x240"
+    for size in '1024, 768' '400, 300'; do
+      grep -q "set_destination($size)" "$work/program.log" || fail "no viewport to $size"
+    done
+    echo "with --compositor-scaling: buffers $(buffers), viewports to 1024 x 768 and 400 x 300"
     ;;
   outputs)
     # An output made while it runs gets the picture; one taken away loses
