@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "Attractor.h"
@@ -275,4 +277,18 @@ BENCHMARK(BM_ProjectAndPlot)->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_GeneratorBounds)->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_PlotStages)->Unit(benchmark::kMillisecond)->Iterations(600);
 
-BENCHMARK_MAIN();
+// SINECLOUD_KERNELS chooses the kernel set, as in the programs.
+int main(int argc, char** argv)
+{
+    if (const char* name = std::getenv("SINECLOUD_KERNELS")) {
+        KernelChoice choice{};
+        if (!KernelChoiceNamed(name, choice) || !ChooseKernels(choice)) {
+            std::fprintf(stderr, "frame_bench: SINECLOUD_KERNELS=%s: no such kernel set here\n", name);
+            return 2;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

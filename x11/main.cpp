@@ -102,6 +102,8 @@ void ShowFrame(Hack& hack, const std::string& overlay)
 // again word for word.
 void SaveFrame(Hack& hack)
 {
+    if (hack.frameSerial == 0)
+        return;  // nothing is on show before the first frame
     const TargetWindow& target = hack.target;
     const int scale = std::clamp(std::min(target.width / FrameWidth, target.height / FrameHeight), 1, 8);
     hack.saver.Request(hack.frameSerial, scale, hack.recipe.Current(), hack.picture);

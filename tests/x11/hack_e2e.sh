@@ -31,7 +31,8 @@ run_hack() {
   "$hack" "$@" &
   echo $! > "$work/pid"
   wait $!
-  echo $? > "$work/exit"
+  # Renamed into place, so that a reader never finds it empty.
+  echo $? > "$work/exit.part" && mv "$work/exit.part" "$work/exit"
 }
 
 # Starts sinecloud in the background, as run_hack runs it.
