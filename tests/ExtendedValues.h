@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Extended.h"
+#include "sinecloud/Extended.h"
 
 inline bool IsNan(Extended x) { return !(x == x); }
 
