@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Extended.h"
+#include "sinecloud/Extended.h"
 #include "sinecloud/Core.h"
 
 struct AttractorState {

@@ -54,7 +54,7 @@ Extended MainStep(const AttractorState& a, Extended x0, Extended x1, Extended x2
     return NewestCoordinate(SineOf(FirstArgument(a, x2)), SineOf(SecondArgument(a, x1)), x0);
 }
 
-// Computes the colour index of a sample as the rule reads: the integer part
+// Computes the colour index of a sample in its straightforward form: the integer part
 // of ((s * 0.5) + 0.5) * 256 with s = sin(w pi), in extended precision.
 template <double (*SineOf)(double)>
 std::int32_t ColourIndexFromSine(float w)
@@ -69,7 +69,7 @@ std::int32_t ColourIndexFromSine(float w)
 // at most 128 (|x|^15 / 15! + 1e-14) < 9e-8: the truncation at x^15 for
 // |x| < 1.571, and the roundings of x, of pi and of the evaluation (about
 // twelve, of values below 2: under 3e-15). The
-// rule's value c, from the platform's sine (within an ulp or two of sin)
+// straightforward value c, from the platform's sine (within an ulp or two of sin)
 // of an argument within an ulp of pi w, differs from T by less than 1e-13.
 // So |c - P| < 1e-7: where P lies farther than 1e-6 from every integer, c
 // lies between the same two integers and trunc(c) = trunc(P). Elsewhere,
@@ -192,8 +192,8 @@ template <std::int32_t (*ColourIndexOf)(float)>
     ring.writeIndex = (ring.writeIndex + 1) & (RingSize - 1);
 }
 
-// When samples are recorded: each as its iteration ends, as the rule
-// reads; or a run of them at once, from the orbit's coordinates kept as
+// When samples are recorded: each as its iteration ends, as RecordSample
+// in attractor/testing/ does; or a run of them at once, from the orbit's coordinates kept as
 // they come, before each reset and after the frame's iterations. Out of
 // the loop, the scaling and the colour index no longer crowd the
 // iteration's chain of extended steps, which the processor then overlaps

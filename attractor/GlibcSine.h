@@ -39,8 +39,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "BitCast.h"
 #include "SineTable.h"
+#include "sinecloud/BitCast.h"
 
 namespace {
 namespace GlibcSines {

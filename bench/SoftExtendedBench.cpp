@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "SoftExtended.h"
+#include "sinecloud/SoftExtended.h"
 
 namespace {
 

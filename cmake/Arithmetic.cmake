@@ -33,7 +33,7 @@ endif()
 # refuses a build where the compiler says it has it), and on 32-bit x86 SSE
 # for float and double so that only long double runs on the x87.
 add_library(sinecloud_arithmetic INTERFACE)
-target_compile_options(sinecloud_arithmetic INTERFACE -ffp-contract=off -fno-fast-math -Wall -Wextra)
+target_compile_options(sinecloud_arithmetic INTERFACE -ffp-contract=off -fno-fast-math)
 if(SINECLOUD_PORTABLE_CORE)
   target_compile_definitions(sinecloud_arithmetic INTERFACE SINECLOUD_PORTABLE_CORE=1)
 endif()
@@ -42,3 +42,8 @@ if(SINECLOUD_X86 AND NOT SINECLOUD_X86_64)
   # bytes, and the SSE2 code keeps 16-byte values on it.
   target_compile_options(sinecloud_arithmetic INTERFACE -msse2 -mfpmath=sse -mstackrealign)
 endif()
+
+# The warnings the project's code is built with, apart from the flags that
+# shape its arithmetic.
+add_library(sinecloud_warnings INTERFACE)
+target_compile_options(sinecloud_warnings INTERFACE -Wall -Wextra)

@@ -236,45 +236,6 @@ bool LookUp(const std::string& name, Lookup& found, int& reason)
 
 }  // namespace
 
-std::string Printable(const std::string& text)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += digits[byte >> 4];
-            out += digits[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-bool OpenClosedStandardStreams(std::string& error)
-{
-#if !defined(_WIN32)
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
-            continue;
-        // Open the wrong way round, so that using it fails as the closed
-        // descriptor would have; the lower ones are open, so it is fd.
-        const int opened = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
-        if (opened != fd) {
-            error = std::string("/dev/null in place of a closed standard descriptor: ") + Reason(errno);
-            if (opened >= 0)
-                close(opened);
-            return false;
-        }
-    }
-#else
-    (void)error;
-#endif
-    return true;
-}
-
 void InstallOutputSignalHandlers()
 {
 #if defined(_WIN32)

@@ -1,4 +1,5 @@
-// The render tool's output files, written so that nothing is clobbered: a
+// The files the front ends write (the render tool's outputs, the X11
+// program's saved frames), written so that nothing is clobbered: a
 // regular file (or a new name) through a uniquely named temporary file in
 // the same folder, renamed over the target only when the run succeeds,
 // keeping its owner, group and mode where it can; a device or FIFO written
@@ -57,15 +58,7 @@ private:
     void Discard();
 };
 
-// Opens /dev/null on any of descriptors 0 to 2 that is closed, the wrong way
-// round so that using it fails, before anything else can take its number.
-bool OpenClosedStandardStreams(std::string& error);
-
 // Removes the temporary files on the signals that end a run, then lets the
 // signal end the process as it would have.
 void InstallOutputSignalHandlers();
-
-// The message with control characters shown as \xNN, so that it stays on
-// one line whatever a user typed.
-std::string Printable(const std::string& text);
 

@@ -10,12 +10,6 @@ bool WritePng(std::FILE*, const std::uint32_t*, int, std::string& error, const s
     return false;
 }
 
-bool WritePngImage(std::FILE*, int, int, int, const std::function<const unsigned char*(int)>&, std::string& error)
-{
-    error = "this build has no PNG support";
-    return false;
-}
-
 bool ReadPngRecipe(const std::string&, PngRecipe&, std::string& error)
 {
     error = "this build has no PNG support";

@@ -1,7 +1,7 @@
 // The projection's constants, and the margins of its certified double form.
 #pragma once
 
-#include "Extended.h"
+#include "sinecloud/Extended.h"
 
 constexpr Extended DepthToShade = 0.57735027;
 constexpr float ShadeScale = 192;

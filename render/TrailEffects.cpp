@@ -1,7 +1,7 @@
 // The trail effects' entry: the feedback shifts, then the chosen kernel.
 #include "TrailEffects.h"
 
-#include "Extended.h"
+#include "sinecloud/Extended.h"
 #include "FrameBuffer.h"
 #include "Kernels.h"
 

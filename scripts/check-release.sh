@@ -30,6 +30,8 @@ echo "check-release: $release, logs in $logs"
 
 cleanup() {
   local pid
+  # A second signal must not cut the unmounting short.
+  trap '' INT TERM
   # Whatever still runs inside (a daemon a package started) holds mounts.
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
     [ "$(readlink "/proc/$pid/root" 2> /dev/null)" = "$root" ] && kill -KILL "$pid" 2> /dev/null

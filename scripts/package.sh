@@ -26,31 +26,29 @@ for tool in file dpkg-shlibdeps dpkg-deb dpkg-buildflags gzip; do
   command -v "$tool" > /dev/null || fail "$tool is missing: run scripts/setup.sh package"
 done
 
-version=$(sed -n 's/^project(sinecloud VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || fail "no version in CMakeLists.txt"
 jobs=$(nproc)
 dist=$PWD/dist
 mkdir -p "$dist"
 
-# Release builds of their own, without tests or benchmarks, and with the
-# hardening Debian builds its programs with (flags that never change the
-# arithmetic: no optimisation or floating-point flag among them).
+# The release presets: builds of their own, without tests or benchmarks;
+# the Linux one with the hardening Debian builds its programs with (flags
+# that never change the arithmetic: no optimisation or floating-point flag
+# among them).
 linux=$PWD/build/release-linux windows=$PWD/build/release-windows web=$PWD/build/release-web
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 hardening=(-DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS)"
            -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)")
-echo "== Linux release build"
-cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSINECLOUD_BENCH=OFF "${hardening[@]}" > /dev/null
-cmake --build "$linux" -j "$jobs"
-echo "== Windows release build"
-cmake -S . -B "$windows" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSINECLOUD_BENCH=OFF \
-      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-i686-w64-mingw32.cmake" > /dev/null
-cmake --build "$windows" -j "$jobs"
-echo "== WebAssembly release build"
-# emcc finds Debian's acorn through NODE_PATH.
-NODE_PATH=/usr/share/nodejs cmake -S . -B "$web" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DSINECLOUD_BENCH=OFF -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake > /dev/null
-NODE_PATH=/usr/share/nodejs cmake --build "$web" -j "$jobs"
+for preset in release-linux release-windows release-web; do
+  echo "== $preset build"
+  flags=()
+  [ "$preset" = release-linux ] && flags=("${hardening[@]}")
+  cmake --preset "$preset" "${flags[@]}" > /dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+# The version the builds say they are, as make-artifacts.sh checks it.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$linux/CMakeCache.txt")
+[ -n "$version" ] || fail "$linux/CMakeCache.txt names no project version"
+architecture=$(dpkg --print-architecture)
 
 # The artifacts, each by its own maker; a new kind adds a line here and its
 # file to the list checked below.
@@ -61,7 +59,7 @@ cpack --config "$linux/CPackConfig.cmake" -G DEB -B "$linux/deb" > "$linux/cpack
 # Named for the release they are built on: sinecloud_1.0.0~deb12_amd64.deb.
 debs=()
 for package in sinecloud sinecloud-render; do
-  deb=$(ls "$linux/deb/${package}_${version}"*"_$(dpkg --print-architecture).deb" 2> /dev/null | head -n 1)
+  deb=$(ls "$linux/deb/${package}_${version}"*"_$architecture.deb" 2> /dev/null | head -n 1)
   [ -n "$deb" ] || fail "cpack wrote no ${package}_${version}*.deb: $(tail -n 20 "$linux/cpack.log")"
   debs+=("$(basename "$deb")")
   # dpkg-shlibdeps missing or failing leaves Depends empty without an error.

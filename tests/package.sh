@@ -17,8 +17,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" > "$work/cpack.log" 2>&1 ||
   { echo "FAIL: cpack: $(tail -n 5 "$work/cpack.log")"; exit 1; }
 for package in sinecloud sinecloud-render; do
-  deb=$(ls "$work"/out/${package}_*_amd64.deb 2> /dev/null | head -n 1)
-  [ -n "$deb" ] || { echo "FAIL: no ${package}_<version>_amd64.deb: $(ls "$work/out")"; exit 1; }
+  deb=$(ls "$work"/out/${package}_*_"$(dpkg --print-architecture)".deb 2> /dev/null | head -n 1)
+  [ -n "$deb" ] || { echo "FAIL: no ${package}_<version>_$(dpkg --print-architecture).deb: $(ls "$work/out")"; exit 1; }
   echo "built $(basename "$deb")"
   dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/$package.files"
   dpkg-deb -f "$deb" Depends > "$work/$package.depends"

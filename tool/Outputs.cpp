@@ -1,4 +1,4 @@
-// Hashing, raw and PNG output, and the init-frame reader. Pixel words are
+// The frame's hash, the raw frame and the init-frame reader. Pixel words are
 // serialised byte by byte, so files are the same on any host byte order.
 #include "Outputs.h"
 

@@ -1,5 +1,5 @@
 // sinecloud-render: drives the core headlessly and turns its frames into
-// hash lines, raw frames and PNG files.
+// hash lines, raw frames, PNG pictures, videos and posters.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "Outputs.h"
 #include "Png.h"
 #include "Poster.h"
+#include "Process.h"
 #include "Recipe.h"
 #include "Terminal.h"
 #include "Video.h"
@@ -24,15 +25,6 @@ using sinecloud::FramePixels;
 namespace {
 
 alignas(64) std::uint32_t pixels[FramePixels];
-
-constexpr int ExitOutputFailed = 1;
-constexpr int ExitBadInput = 2;
-
-int Fail(int code, const std::string& message)
-{
-    std::fprintf(stderr, "sinecloud-render: %s\n", Printable(message).c_str());
-    return code;
-}
 
 // False, with the reason, once standard output has failed (a closed pipe):
 // the run ends then rather than drawing lines nobody receives.
@@ -134,12 +126,12 @@ int DrawRecipePoster(const RenderOptions& options, const Recipe& recipe, OutputF
         sinecloud::DrawFrame(pixels, time);
     }
     if (sinecloud::AttractorOnShow().framesRecorded < ShownFrames || !same())
-        return Fail(ExitOutputFailed, "--poster: the recipe's attractor was rejected before it showed");
+        return Fail(ExitFailure, "--poster: the recipe's attractor was rejected before it showed");
     std::string error;
     const PosterSettings settings{options.posterWidth, options.posterHeight, options.iterations, options.depth,
                                   sinecloud::ComputeFrameAngles(last), StderrIsTerminal()};
     if (!WritePoster(settings, file.Stream(), error))
-        return Fail(ExitOutputFailed, options.png + ": " + error);
+        return Fail(ExitFailure, options.png + ": " + error);
     return 0;
 }
 
@@ -155,9 +147,9 @@ int DrawPoster(const RenderOptions& options, OutputFile& file)
     if (RenderFrames(
             options, PosterSearchFrames, 0, [] { return sinecloud::AttractorOnShow().framesRecorded >= ShownFrames; },
             [](std::string&) { return true; }, error) < 0)
-        return Fail(ExitOutputFailed, error);
+        return Fail(ExitFailure, error);
     if (sinecloud::AttractorOnShow().framesRecorded < ShownFrames)
-        return Fail(ExitOutputFailed, "--poster: no attractor was accepted");
+        return Fail(ExitFailure, "--poster: no attractor was accepted");
     const PosterSettings settings{options.posterWidth,
                                   options.posterHeight,
                                   options.iterations,
@@ -165,7 +157,7 @@ int DrawPoster(const RenderOptions& options, OutputFile& file)
                                   sinecloud::ComputeFrameAngles(options.timeStart),
                                   StderrIsTerminal()};
     if (!WritePoster(settings, file.Stream(), error))
-        return Fail(ExitOutputFailed, options.png + ": " + error);
+        return Fail(ExitFailure, options.png + ": " + error);
     return 0;
 }
 
@@ -180,7 +172,7 @@ int DrawFrames(const RenderOptions& options, const Recipe* recipe, Output (&outp
         VideoFormat format;
         VideoFormatOf(videoOutput.name, format);
         if (!video.Open(videoOutput.file.Stream(), format, options.scale, error))
-            return Fail(ExitOutputFailed, videoOutput.name + ": " + error);
+            return Fail(ExitFailure, videoOutput.name + ": " + error);
     }
     // Every video frame is encoded, which takes long enough at any count.
     const bool encoding = !videoOutput.name.empty();
@@ -201,7 +193,7 @@ int DrawFrames(const RenderOptions& options, const Recipe* recipe, Output (&outp
     if (progress)
         std::fputs("\r\033[K", stderr);
     if (!finished)
-        return Fail(ExitOutputFailed, error);
+        return Fail(ExitFailure, error);
     for (Output& output : outputs) {
         if (output.name.empty() || output.kind == OutputKind::Video)
             continue;
@@ -209,7 +201,7 @@ int DrawFrames(const RenderOptions& options, const Recipe* recipe, Output (&outp
                                  ? WritePng(output.file.Stream(), pixels, scale, error)
                                  : WriteRaw(output.file.Stream(), pixels, error);
         if (!written)
-            return Fail(ExitOutputFailed, output.name + ": " + error);
+            return Fail(ExitFailure, output.name + ": " + error);
     }
     return 0;
 }
@@ -245,11 +237,12 @@ bool LoadRecipe(const std::string& path, Recipe& recipe, int& scale, std::string
 
 int main(int argc, char** argv)
 {
+    NameProgram("sinecloud-render");
     std::string error;
     // Else a file opened later would take a closed descriptor's place, and
     // the lines meant for standard output would land in it.
     if (!OpenClosedStandardStreams(error))
-        return Fail(ExitOutputFailed, error);
+        return Fail(ExitFailure, error);
     const BuildFeatures features{PngSupported, VideoSupported};
     auto options = ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), error, features);
     if (!options)
@@ -259,7 +252,7 @@ int main(int argc, char** argv)
     if (options->help) {
         std::fputs(RenderUsage(features).c_str(), stdout);
         const std::string failure = StandardOutputFailure();
-        return failure.empty() ? 0 : Fail(ExitOutputFailed, failure);
+        return failure.empty() ? 0 : Fail(ExitFailure, failure);
     }
 
     // A recipe that cannot be replayed is refused before any output exists.
@@ -284,7 +277,7 @@ int main(int argc, char** argv)
         if (output.name.empty())
             continue;
         if (!output.file.Resolve(output.name, error))
-            return Fail(ExitOutputFailed, error);
+            return Fail(ExitFailure, error);
         if (options->hashes != HashMode::None && output.file.IsStandardOutput())
             return Fail(ExitBadInput, std::string(output.option) + " " + output.name +
                                           ": standard output already takes the --hashes or --final lines");
@@ -307,7 +300,7 @@ int main(int argc, char** argv)
     InstallOutputSignalHandlers();
     for (Output& output : outputs)
         if (!output.name.empty() && !output.file.Open(error))
-            return Fail(ExitOutputFailed, error);
+            return Fail(ExitFailure, error);
 
     if (options->counterGiven)
         sinecloud::UseCounterSequence(options->counterStart, options->counterStep);
@@ -321,11 +314,11 @@ int main(int argc, char** argv)
     // output included, has gone where it belongs.
     for (Output& output : outputs)
         if (!output.name.empty() && !output.file.Finish(error))
-            return Fail(ExitOutputFailed, error);
+            return Fail(ExitFailure, error);
     if (const std::string failure = StandardOutputFailure(); !failure.empty())
-        return Fail(ExitOutputFailed, failure);
+        return Fail(ExitFailure, failure);
     for (Output& output : outputs)
         if (!output.name.empty() && !output.file.Publish(error))
-            return Fail(ExitOutputFailed, error);
+            return Fail(ExitFailure, error);
     return 0;
 }

@@ -3,26 +3,17 @@
 // shows that same picture.
 #pragma once
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdint>
 
 #include "FrameClock.h"
 #include "LayerClient.h"
+#include "Process.h"
 #include "sinecloud/Core.h"
 
-constexpr std::int64_t NanosecondsPerSecond = 1000000000;
 // The longest wait for events without a look at the quit flag (or in the
 // lock, at the password check).
 constexpr int LongestWaitMilliseconds = 250;
-
-inline std::int64_t Now()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * NanosecondsPerSecond + ts.tv_nsec;
-}
 
 class FramePacer {
 public:
@@ -35,7 +26,7 @@ public:
     {
         if (!client.WantsFrame())
             return LongestWaitMilliseconds;
-        const std::int64_t now = Now();
+        const std::int64_t now = MonotonicNow();
         if (now >= deadline_)
             return 0;
         const std::int64_t nanoseconds = deadline_ - now;
@@ -46,7 +37,7 @@ public:
     // one and its time has come.
     void Step(LayerClient& client)
     {
-        const std::int64_t now = Now();
+        const std::int64_t now = MonotonicNow();
         if (!client.WantsFrame() || now < deadline_)
             return;
         time_ = NextTimeValue(clock_, now, NanosecondsPerSecond, time_);
@@ -60,7 +51,7 @@ public:
 private:
     std::uint32_t* pixels_;
     std::int64_t delay_;
-    std::int64_t deadline_ = Now();
+    std::int64_t deadline_ = MonotonicNow();
     FrameClock clock_;
     float time_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "FramePacer.h"
 #include "LayerClient.h"
 #include "Password.h"
+#include "Process.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool RunLock(const WaylandOptions& options, std::uint32_t* pixels, std::string& 
     if (!client.Open({.lock = &password}, error))
         return false;
     FramePacer pacer(pixels, options.delayMicroseconds);
-    const std::int64_t graceEnd = Now() + options.graceSeconds * NanosecondsPerSecond;
+    const std::int64_t graceEnd = MonotonicNow() + options.graceSeconds * NanosecondsPerSecond;
     bool unlock = false;
     bool wrong = false;
     unsigned keysWhenWrong = 0;
@@ -69,7 +70,7 @@ bool RunLock(const WaylandOptions& options, std::uint32_t* pixels, std::string& 
             break;
         }
         LockTyping& typing = client.Typing();
-        if (Now() < graceEnd && (typing.keys > 0 || client.EndRequested()))
+        if (MonotonicNow() < graceEnd && (typing.keys > 0 || client.EndRequested()))
             unlock = true;
         if (typing.submitted) {
             typing.submitted = false;
@@ -84,7 +85,7 @@ bool RunLock(const WaylandOptions& options, std::uint32_t* pixels, std::string& 
             unlock = true;
             break;
         case CheckResult::Failed:
-            std::fprintf(stderr, "sinecloud-wayland: %s\n", why.c_str());
+            std::fprintf(stderr, "sinecloud-wayland: %s\n", Printable(why).c_str());
             [[fallthrough]];
         case CheckResult::Rejected:
             wrong = true;

@@ -10,6 +10,7 @@
 #include "KernelsVariable.h"
 #include "LayerClient.h"
 #include "LockScreen.h"
+#include "Process.h"
 #include "Signals.h"
 #include "WaylandOptions.h"
 #include "sinecloud/Core.h"
@@ -18,31 +19,23 @@ using sinecloud::FramePixels;
 
 namespace {
 
-constexpr int ExitFailure = 1;
-constexpr int ExitBadOption = 2;
-
 alignas(64) std::uint32_t pixels[FramePixels];
-
-int Fail(int code, const std::string& message)
-{
-    std::fprintf(stderr, "sinecloud-wayland: %s\n", message.c_str());
-    return code;
-}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    NameProgram("sinecloud-wayland");
     std::string error;
     const auto options = ParseWaylandOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options)
-        return Fail(ExitBadOption, error);
+        return Fail(ExitBadInput, error);
     if (options->help) {
         std::fputs(WaylandUsage().c_str(), stdout);
         return 0;
     }
     if (!ApplyKernelsVariable(error))
-        return Fail(ExitBadOption, error);
+        return Fail(ExitBadInput, error);
     if (options->counterGiven)
         sinecloud::UseCounterSequence(options->counterStart, options->counterStep);
     if (options->lock)

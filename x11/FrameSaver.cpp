@@ -5,6 +5,7 @@
 
 #include "OutputFile.h"
 #include "Png.h"
+#include "Process.h"
 #include "sinecloud/Core.h"
 
 using sinecloud::FramePixels;

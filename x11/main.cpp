@@ -23,8 +23,8 @@
 #include "FrameSaver.h"
 #include "HackOptions.h"
 #include "KernelsVariable.h"
-#include "OutputFile.h"
 #include "Presenter.h"
+#include "Process.h"
 #include "Recipe.h"
 #include "Signals.h"
 #include "TargetWindow.h"
@@ -36,24 +36,7 @@ using sinecloud::FrameWidth;
 
 namespace {
 
-constexpr int ExitFailure = 1;
-constexpr int ExitBadOption = 2;
-constexpr std::int64_t NanosecondsPerSecond = 1000000000;
-
 alignas(64) std::uint32_t pixels[FramePixels];
-
-std::int64_t Now(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * NanosecondsPerSecond + ts.tv_nsec;
-}
-
-int Fail(int code, const std::string& message)
-{
-    std::fprintf(stderr, "sinecloud: %s\n", Printable(message).c_str());
-    return code;
-}
 
 struct Hack {
     Display* display = nullptr;
@@ -160,7 +143,7 @@ bool HandleEvents(Hack& hack)
 void WaitUntil(Hack& hack, std::int64_t deadline)
 {
     while (!QuitSignalled() && XPending(hack.display) == 0) {
-        const std::int64_t left = deadline - Now(CLOCK_MONOTONIC);
+        const std::int64_t left = deadline - MonotonicNow();
         if (left <= 0)
             return;
         pollfd fd{ConnectionNumber(hack.display), POLLIN, 0};
@@ -174,6 +157,7 @@ void WaitUntil(Hack& hack, std::int64_t deadline)
 
 int main(int argc, char** argv)
 {
+    NameProgram("sinecloud");
     std::string error;
     if (!OpenClosedStandardStreams(error))
         return Fail(ExitFailure, error);
@@ -181,13 +165,13 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
     const auto options = ParseHackOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options)
-        return Fail(ExitBadOption, error);
+        return Fail(ExitBadInput, error);
     if (options->help) {
         std::fputs(HackUsage().c_str(), stdout);
         return 0;
     }
     if (!ApplyKernelsVariable(error))
-        return Fail(ExitBadOption, error);
+        return Fail(ExitBadInput, error);
     const char* displayName = std::getenv("DISPLAY");
     if (displayName == nullptr || *displayName == '\0')
         return Fail(ExitFailure, "DISPLAY is not set: no X display to draw on");
@@ -212,19 +196,19 @@ int main(int argc, char** argv)
     if (options->counterGiven)
         sinecloud::UseCounterSequence(options->counterStart, options->counterStep);
     const std::int64_t delay = static_cast<std::int64_t>(options->delayMicroseconds) * 1000;
-    FrameRateMeter meter(Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID));
-    std::int64_t deadline = Now(CLOCK_MONOTONIC);
+    FrameRateMeter meter(MonotonicNow(), ProcessorTimeNow());
+    std::int64_t deadline = MonotonicNow();
     FrameClock clock;
     while (!QuitSignalled() && HandleEvents(hack)) {
-        hack.time = NextTimeValue(clock, Now(CLOCK_MONOTONIC), NanosecondsPerSecond, hack.time);
+        hack.time = NextTimeValue(clock, MonotonicNow(), NanosecondsPerSecond, hack.time);
         sinecloud::DrawFrame(hack.picture, hack.time);
         ++hack.frameSerial;
         hack.recipe.AfterFrame(hack.picture, hack.time);
         if (options->showFps)
-            meter.CountFrame(Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID));
+            meter.CountFrame(MonotonicNow(), ProcessorTimeNow());
         ShowFrame(hack, options->showFps ? meter.Text() : std::string());
         // Paced from the start of each frame; a late frame does not try to catch up.
-        deadline = std::max(deadline + delay, Now(CLOCK_MONOTONIC));
+        deadline = std::max(deadline + delay, MonotonicNow());
         if (delay > 0)
             WaitUntil(hack, deadline);
     }

@@ -6,7 +6,7 @@
 
 #include "Generator.h"
 
-// The frame's iterations as the rule reads them, calling the library's sine
+// The frame's iterations in their straightforward form, calling the library's sine
 // for every sine: the oracle of AdvanceAttractor.
 void AdvanceAttractorReference();
 
@@ -18,7 +18,7 @@ void UpdateCredit(Extended q);
 // The sine AdvanceAttractor calls; the four sines of an iteration as it
 // takes them where it does not take them four at once; and the colour
 // indices of count samples as it computes them after a frame's iterations,
-// and of a sample w as the rule reads.
+// and of a sample w in its straightforward form.
 double GeneratorSine(double x);
 void GeneratorSines(const double* in, double* out);
 void ColourIndices(const float* samples, std::int32_t* indices, int count);

@@ -88,7 +88,7 @@ TEST_F(AttractorTest, SeedsAndParameters)
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(attractor.p[k], ParameterOfByte(c.bytes[k])) << "p" << k;
     }
-    // The ends of the range against the rule's decimal values, not the
+    // The ends of the range against their decimal values, not the
     // formula above: bytes 0 and 255 from seed 0xFF000000.
     attractor.seed = 0;
     counterSequence = {true, 0xFF000000u, 0};

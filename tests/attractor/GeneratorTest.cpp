@@ -2,7 +2,7 @@
 // against the library's (under Wine this is the inline x87 replica), an
 // iteration's sines against the library's (under Wine the perturbed ones
 // follow from the orbit's), its four sines at once, its colour index
-// against the rule's, and whole frames of iterations, with the sines one by
+// against the straightforward one, and whole frames of iterations, with the sines one by
 // one and four at once, from the first frames of an attractor and across
 // rejections at the first, a middle and the last iteration of a frame.
 #include <algorithm>
@@ -139,7 +139,7 @@ TEST_F(GeneratorTest, FourSinesHaveTheLibrarysBits)
     ExpectLibrarySines(FourSinesFma, arguments);
 }
 
-TEST_F(GeneratorTest, ColourIndexIsTheRulesNearEveryStepAndBeyond)
+TEST_F(GeneratorTest, ColourIndexIsTheStraightforwardOneNearEveryStepAndBeyond)
 {
     std::vector<float> samples = {0.0f, -0.0f, 0.5f, -0.5f, 0.50000006f, -0.50000006f, 0.5000005f, 0.75f, -3.0f,
                                   std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),

@@ -1,7 +1,7 @@
 // The software extended type against the x87 itself: every operation the
 // core uses, over random operands of every kind and over the edges (ties,
 // the exponent's limits, subnormals, infinities, NaNs), bit for bit.
-#include "SoftExtended.h"
+#include "sinecloud/SoftExtended.h"
 
 #include <gtest/gtest.h>
 

@@ -46,7 +46,7 @@ TEST_F(TrailEffectsTest, FadesCarryAndBorrowAcrossBytes)
     }
 }
 
-TEST_F(TrailEffectsTest, FadesReachBlackInTheStatedNumberOfFrames)
+TEST_F(TrailEffectsTest, BlueFadesToBlackIn52FramesAndIntensityIn26)
 {
     frameBuffer[0] = 0x000000F0;  // blue fades once per frame
     frameBuffer[1] = 0xF0000000;  // intensity fades twice

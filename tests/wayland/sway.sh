@@ -37,7 +37,8 @@ start_program() {
     wait $!
     code=$?
     echo "$EPOCHREALTIME" > "$work/ended"
-    echo $code > "$work/exit"
+    # Renamed into place, so that a reader never finds it empty.
+    echo $code > "$work/exit.part" && mv "$work/exit.part" "$work/exit"
   ) &
   pids+=($!)
   for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.02; done

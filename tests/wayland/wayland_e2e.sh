@@ -198,7 +198,11 @@ WAYLAND_DISPLAY=$work/nowhere||1|cannot connect to the Wayland compositor '$work
 |--bogus|2|--bogus: unknown option
 |-background -x|2|-x: unknown option
 SINECLOUD_KERNELS=bogus||2|SINECLOUD_KERNELS=bogus: not auto, portable, sse2, avx2, simd128 or neon
+|$(printf -- '--bo\001gus')|2|--bo\x01gus: unknown option
 TABLE
+    # A control character in an argument is shown escaped, never written raw.
+    "$program" "$(printf -- '--bo\001gus')" 2> "$work/err"
+    if LC_ALL=C grep -q "$(printf '\001')" "$work/err"; then fail "the message holds the raw byte: $(od -c "$work/err")"; fi
     # Every option --help lists has its entry in the manual page.
     page=$(dirname "$0")/../../packaging/sinecloud-wayland.6
     "$program" --help > "$work/help" 2>&1 || fail "--help failed"

@@ -25,7 +25,7 @@ fail() { echo "FAIL ($case): $*"; exit 1; }
 # Starts the saver with these arguments in the background; its exit code
 # goes to $work/exit.
 start_saver() {
-  ( "$WINE_RUN" "$saver" "$@" > "$work/saver.log" 2>&1; echo $? > "$work/exit" ) &
+  ( "$WINE_RUN" "$saver" "$@" > "$work/saver.log" 2>&1; echo $? > "$work/exit.part" && mv "$work/exit.part" "$work/exit" ) &
   pids+=($!)
 }
 

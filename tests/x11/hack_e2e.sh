@@ -31,7 +31,8 @@ run_hack() {
   "$hack" "$@" &
   echo $! > "$work/pid"
   wait $!
-  echo $? > "$work/exit"
+  # Renamed into place, so that a reader never finds it empty.
+  echo $? > "$work/exit.part" && mv "$work/exit.part" "$work/exit"
 }
 
 # Starts sinecloud in the background, as run_hack runs it.
@@ -577,7 +578,9 @@ ROWS
       caption=$(wait_for_age "$window" 40) || fail "no attractor recorded for 40 frames"
       seed=$(echo "$caption" | sed -n 's/^#[0-9]* \[\([0-9A-F]\{8\}\)\].*/\1/p')
       age=${caption##* }
-      for frame in $(seq "$age" $((age + 600))); do mkfifo "sinecloud-$seed-$frame.png"; done
+      # One mkfifo for them all: 600 processes on a busy machine outlast the
+      # attractor.
+      mkfifo $(seq -f "sinecloud-$seed-%g.png" "$age" $((age + 600)))
       xdotool key --window "$window" s
       for _ in $(seq 50); do grep -q -e 'cannot save' -e '^saved ' "$work/hack.log" && break; sleep 0.1; done
       grep -q 'cannot save' "$work/hack.log" && break

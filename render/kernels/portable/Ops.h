@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "BitCast.h"
+#include "sinecloud/BitCast.h"
 #include "FrameBuffer.h"
 #include "ProjectionConstants.h"
 
