@@ -41,12 +41,12 @@ wayland() {
 }
 
 read -r x11_client x11_server < <(x11)
-read -r scaled_client scaled_server < <(wayland)
-read -r client_client client_server < <(wayland --client-scaling)
+read -r scaled_client scaled_server < <(wayland --compositor-scaling)
+read -r client_client client_server < <(wayland)
 echo "| program, 1920 x 1080, 30 frames a second | client | server | client / X11 client |"
 echo "|---|---|---|---|"
 row() { awk -v n="$1" -v c="$2" -v s="$3" -v x="$x11_client" \
           'BEGIN { printf "| %s | %.1f%% | %.1f%% | %.2f |\n", n, c, s, (x > 0 ? c / x : 0) }'; }
 row "sinecloud -root, Xvfb" "$x11_client" "$x11_server"
-row "sinecloud-wayland, sway, wp_viewporter" "$scaled_client" "$scaled_server"
-row "sinecloud-wayland --client-scaling, sway" "$client_client" "$client_server"
+row "sinecloud-wayland --compositor-scaling, sway" "$scaled_client" "$scaled_server"
+row "sinecloud-wayland (pixels repeated here), sway" "$client_client" "$client_server"

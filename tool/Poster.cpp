@@ -314,9 +314,14 @@ bool DrawPoster(const PosterSettings& settings, std::FILE* out, std::string& err
         histogram.sums = static_cast<Sums*>(histogram.block.get());
     }
     if (histogram.sums == nullptr) {
-        char text[160];
-        std::snprintf(text, sizeof text, "out of memory: a %d x %d poster needs %.1f GB", settings.width,
-                      settings.height, static_cast<double>(pixels) * sizeof(Sums) / 1e9);
+        // All the address space the run needs, what it holds already with
+        // the histogram, rounded up: a limit of that much lets it run.
+        const double histogramBytes = static_cast<double>(pixels) * sizeof(Sums);
+        const auto gigabytes = [](double bytes) { return std::ceil(bytes / 1e8) / 10; };
+        char text[200];
+        std::snprintf(text, sizeof text, "out of memory: a %d x %d poster needs %.1f GB of address space, %.1f GB of it for its histogram",
+                      settings.width, settings.height, gigabytes(histogramBytes + static_cast<double>(AddressSpaceInUse())),
+                      histogramBytes / 1e9);
         error = text;
         return false;
     }

@@ -280,8 +280,10 @@ bool MakeBuffers(State& s, OutputSurface& o, int width, int height)
 
 void PresentOn(State& s, OutputSurface& o, const std::uint32_t* picture)
 {
-    // With a viewport the compositor enlarges the picture as it draws it;
-    // without one, the buffer has the output's own pixels.
+    // By default the buffer has the output's own pixels: a viewport that
+    // scales at all is filtered by some compositors (KWin, labwc), which
+    // blurs the edges of the repeated pixels even at a whole factor. With
+    // one the compositor enlarges the picture as it draws it.
     const int width = o.viewport != nullptr ? FrameWidth : o.width * o.scale;
     const int height = o.viewport != nullptr ? FrameHeight : o.height * o.scale;
     if ((width != o.bufferWidth || height != o.bufferHeight) && !MakeBuffers(s, o, width, height))
@@ -315,7 +317,7 @@ void State::CreateSurface(OutputSurface& o)
         return;
     }
     o.surface = wl_compositor_create_surface(compositor);
-    if (viewporter != nullptr && !setup.clientScaling)
+    if (viewporter != nullptr && setup.compositorScaling)
         o.viewport = wp_viewporter_get_viewport(viewporter, o.surface);
     const auto layerKind = setup.background ? ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY;
     // Namespaces of their own, so that a compositor's rules can tell the

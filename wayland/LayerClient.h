@@ -12,7 +12,7 @@ class Password;
 
 struct LayerClientSetup {
     bool background = false;     // the background layer, no input
-    bool clientScaling = false;  // repeat pixels here even with wp_viewporter
+    bool compositorScaling = false;  // the compositor enlarges (wp_viewporter), where it has that
     // Locks the session (ext-session-lock-v1) and types into this password;
     // its buffers have the outputs' own pixels, for the indicator.
     Password* lock = nullptr;

@@ -20,11 +20,17 @@ const Option<WaylandOptions> Options[] = {
     CounterOption<WaylandOptions>("for reproducing a run: seed the attractors from the\n"
                                   "counter values START, START+STEP, ... instead of the\n"
                                   "processor's, as sinecloud-render does"),
-    {"client-scaling", nullptr,
-     "enlarge the picture here by repeating pixels even where\n"
-     "the compositor could scale it (wp_viewporter): sharp\n"
-     "pixels where its scaling blurs",
-     nullptr, [](WaylandOptions& o, std::string_view) { return o.clientScaling = true; }},
+    {"compositor-scaling", nullptr,
+     "let the compositor enlarge the picture (wp_viewporter)\n"
+     "instead of repeating pixels here: less than half the\n"
+     "processor time, sharp only where the compositor does\n"
+     "not filter what it scales (sway; KWin and labwc blur)",
+     nullptr, [](WaylandOptions& o, std::string_view) { return o.compositorScaling = true; }},
+    {"client-scaling", nullptr, "repeat pixels here, the default (for older command lines)", nullptr,
+     [](WaylandOptions& o, std::string_view) {
+         o.compositorScaling = false;
+         return true;
+     }},
     {"lock", nullptr,
      "lock the session (ext-session-lock-v1): the picture on\n"
      "every output until the user's password is typed and\n"
@@ -47,7 +53,7 @@ const Option<WaylandOptions> Options[] = {
 
 const OptionStyle Style = {"sinecloud-wayland",
                            "Chaotic sine attractors as a turning cloud of fading points, on every output\n"
-                           "of a Wayland compositor with layer-shell (sway, Hyprland, river, KDE Plasma),\n"
+                           "of a Wayland compositor with layer-shell (sway, KDE Plasma, labwc, phoc),\n"
                            "or with --lock as its lock screen (ext-session-lock-v1).\n",
                            "--",
                            true,

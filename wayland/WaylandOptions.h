@@ -9,7 +9,7 @@
 
 struct WaylandOptions {
     bool background = false;
-    bool clientScaling = false;
+    bool compositorScaling = false;
     long delayMicroseconds = 33333;
     bool counterGiven = false;
     std::uint64_t counterStart = 0;

@@ -43,7 +43,7 @@ int main(int argc, char** argv)
 
     InstallQuitSignalHandlers();
     LayerClient client;
-    if (!client.Open({options->background, options->clientScaling}, error))
+    if (!client.Open({options->background, options->compositorScaling}, error))
         return Fail(ExitFailure, error);
     FramePacer pacer(pixels, options->delayMicroseconds);
     while (!QuitSignalled() && !client.EndRequested()) {

@@ -138,7 +138,7 @@ mkdir somedir|--frames 2 --png somedir|1|[ -d somedir ] && grep -qx 'sinecloud-r
 |--frames $'1\e[31m'|2|grep -qF '\x1b[31m' stderr
 |--help > /dev/full|1|grep -q 'standard output: No space left on device' stderr
 |--frames 2 --hashes > /dev/full|1|grep -q 'standard output' stderr
-limit_memory|--poster 16384x16384 --counter 1:1 --png p.png --iterations 1000|1|[ ! -e p.png ] && grep -qx 'sinecloud-render: p.png: out of memory: a 16384 x 16384 poster needs [0-9.]* GB' stderr
+limit_memory|--poster 16384x16384 --counter 1:1 --png p.png --iterations 1000|1|[ ! -e p.png ] && grep -qx 'sinecloud-render: p.png: out of memory: a 16384 x 16384 poster needs [0-9.]* GB of address space, 6.4 GB of it for its histogram' stderr
 echo keep > a.raw|--frames 200 --counter 1:1 --hashes --raw a.raw >&-|1|[ "$(cat a.raw)" = keep ] && grep -q 'standard output: Bad file descriptor' stderr
 |--frames 2 --png - >&-|1|grep -q 'Bad file descriptor' stderr
 |--frames 2 --raw /dev/stdout >&-|1|grep -q '/dev/stdout: Bad file descriptor' stderr
@@ -305,6 +305,19 @@ hash lines to a closed pipe|standard output: Broken pipe|env --default-signal '$
 hash lines to a closed pipe, SIGPIPE ignored|standard output: Broken pipe|env --ignore-signal=PIPE '$tool' --frames 100000000 --hashes --png q.png | head -n 1 > /dev/null; echo \${PIPESTATUS[0]} > '$work/status'
 a frame to a closed pipe|-: Broken pipe|env --default-signal '$tool' --frames 1 --raw - | head -c 10 > /dev/null; echo \${PIPESTATUS[0]} > '$work/status'
 TABLE
+
+# A poster that does not fit names the address space it needs, which is
+# more than its histogram: here more than the limit it failed under, the
+# histogram's own size. On one core, so that no other thread holds any.
+if command -v taskset > /dev/null; then
+  status=0
+  taskset -c 0 bash -c "ulimit -v 1500000; exec '$tool' --poster 8000x8000 --iterations 1000 --png '$work/big.png'" \
+    2> "$work/stderr" || status=$?
+  needs=$(sed -n 's/.*poster needs \([0-9.]*\) GB of address space.*/\1/p' "$work/stderr")
+  [ "$status" = 1 ] && [ -n "$needs" ] && awk -v gb="$needs" 'BEGIN { exit !(gb * 1e9 > 1500000 * 1024) }' ||
+    fail "a poster over ulimit -v: exit $status, $(cat "$work/stderr")"
+  [ -e "$work/big.png" ] && fail "a poster over ulimit -v: wrote big.png"
+fi
 
 # Two runs writing one file at once: both succeed, and the file is whole:
 # the picture of one of them.

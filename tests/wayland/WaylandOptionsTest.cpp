@@ -9,7 +9,7 @@ TEST(WaylandOptionsTest, ModesDelayCounterAndDashes)
 {
     struct Case {
         std::vector<std::string> args;
-        bool background, clientScaling;
+        bool background, compositorScaling;
         long delay;
         bool counter;
         std::uint64_t start, step;
@@ -18,7 +18,8 @@ TEST(WaylandOptionsTest, ModesDelayCounterAndDashes)
         {{}, false, false, 33333, false, 0, 0},
         {{"--background"}, true, false, 33333, false, 0, 0},
         {{"-background", "-delay", "0"}, true, false, 0, false, 0, 0},
-        {{"--client-scaling", "--delay", "100000000"}, false, true, 100000000, false, 0, 0},
+        {{"--compositor-scaling", "--delay", "100000000"}, false, true, 100000000, false, 0, 0},
+        {{"--compositor-scaling", "--client-scaling"}, false, false, 33333, false, 0, 0},
         {{"--counter", "0x12345678:1000003", "--background"}, true, false, 33333, true, 0x12345678, 1000003},
         {{"-counter", "18446744073709551615"}, false, false, 33333, true, 18446744073709551615u, 0},
     };
@@ -27,7 +28,7 @@ TEST(WaylandOptionsTest, ModesDelayCounterAndDashes)
         const auto options = ParseWaylandOptions(c.args, error);
         ASSERT_TRUE(options.has_value()) << error;
         EXPECT_EQ(options->background, c.background);
-        EXPECT_EQ(options->clientScaling, c.clientScaling);
+        EXPECT_EQ(options->compositorScaling, c.compositorScaling);
         EXPECT_EQ(options->delayMicroseconds, c.delay);
         EXPECT_EQ(options->counterGiven, c.counter);
         EXPECT_EQ(options->counterStart, c.start);
@@ -86,7 +87,10 @@ TEST(WaylandOptionsTest, UsageListsEveryOption)
     const std::string usage = WaylandUsage();
     const auto names = WaylandOptionNames();
     for (const std::string& name : names) {
-        EXPECT_NE(usage.find("\n  " + name + " "), std::string::npos) << name;
+        // A long name has its text on the lines below.
+        const bool listed = usage.find("\n  " + name + " ") != std::string::npos ||
+                            usage.find("\n  " + name + "\n") != std::string::npos;
+        EXPECT_TRUE(listed) << name;
         EXPECT_NE(usage.find("[" + name), std::string::npos) << name;
     }
     EXPECT_NE(usage.find("[--delay USECS]"), std::string::npos);

@@ -1,22 +1,34 @@
 # Shared by the Wayland end-to-end scripts (sourced after e2e.sh, not
 # run): the outputs the cases make, the program started and its end
 # awaited, and the checks of its outputs' screenshots. A program started
-# with the as_user array set runs through that command.
+# with the as_user array set runs through that command. COMPOSITOR names
+# the compositor (sway, the default, or phoc), whose with-COMPOSITOR.sh
+# runs the case.
 as_user=()
+compositor=${COMPOSITOR:-sway}
 
-# The outputs as the cases make them.
+# The outputs as the cases make them, in the compositor's configuration;
+# where it can make outputs as it runs, HEADLESS-2 and -3 come later.
 compositor_lines() {
-  printf '%s\n' 'xwayland disable' 'output HEADLESS-1 mode 1024x768 pos 0 0' \
-    'output HEADLESS-2 mode 800x600 pos 1024 0 scale 2' 'output HEADLESS-3 mode 640x480 pos 1424 0'
+  case $compositor in
+    sway)
+      printf '%s\n' 'xwayland disable' 'output HEADLESS-1 mode 1024x768 pos 0 0' \
+        'output HEADLESS-2 mode 800x600 pos 1024 0 scale 2' 'output HEADLESS-3 mode 640x480 pos 1424 0' ;;
+    phoc)
+      printf '%s\n' '[output:HEADLESS-1]' 'mode = 1024x768' 'x = 0' 'y = 0' \
+        '[output:HEADLESS-2]' 'mode = 800x600' 'scale = 2' 'x = 1024' 'y = 0' ;;
+  esac
 }
 
-# A failure beside sway shows sway's last lines, which name what it lacked.
+# A failure beside a compositor shows its last lines, which name what it
+# lacked.
 fail() {
-  echo "FAIL ($case): $*"
-  if [ -s "${SWAY_LOG:-}" ]; then
-    # Its last lines, a line repeated shown once with its count.
-    sed -E 's/^[0-9:.]+ //' "$SWAY_LOG" | uniq -c | tail -n 8 |
-      awk '{ n = $1; sub(/^ *[0-9]+ /, ""); print "  sway: " $0 (n > 1 ? " (" n " times)" : "") }'
+  echo "FAIL ($case on $compositor): $*"
+  if [ -s "${COMPOSITOR_LOG:-}" ]; then
+    # Its last lines without their times, a line repeated shown once with
+    # its count.
+    grep -v '^$' "$COMPOSITOR_LOG" | sed -E 's/^[0-9:.]+ //; s/[0-9]{2}:[0-9]{2}:[0-9.]+: //' | uniq -c | tail -n 8 |
+      awk -v c="$compositor" '{ n = $1; sub(/^ *[0-9]+ /, ""); print "  " c ": " $0 (n > 1 ? " (" n " times)" : "") }'
   fi
   exit 1
 }
@@ -142,7 +154,18 @@ create_output() {
   fail "sway made no output $name"
 }
 
+# Makes the output NAME (add), or turns it off or on, through the
+# compositor's wrapper; what the compositor cannot do skips the case.
+change_output() {
+  local code
+  # shellcheck disable=SC2086
+  $COMPOSITOR_OUTPUTS "$1" "$2" > "$work/outputs" 2>&1
+  code=$?
+  [ "$code" = 77 ] && { cat "$work/outputs"; exit 77; }
+  [ "$code" = 0 ] || fail "$1 output $2: $(cat "$work/outputs")"
+}
+
 # Two outputs of different sizes, the second HiDPI, beside each other.
 setup_outputs() {
-  create_output HEADLESS-2
+  change_output add HEADLESS-2
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# sinecloud-wayland as people run it, on the private headless sway that
-# with-sway.sh started (two outputs of different sizes, the second at
-# scale 2), on weston (which has no layer-shell), and with bad input.
-#   wayland_e2e.sh CASE SINECLOUD_WAYLAND VIRTUAL_POINTER
+# sinecloud-wayland as people run it, on a private headless compositor
+# (COMPOSITOR: sway, the default, or phoc) that its with-COMPOSITOR.sh
+# started (two outputs of different sizes, the second at scale 2), on
+# weston (which has no layer-shell), and with bad input.
+#   [COMPOSITOR=phoc] wayland_e2e.sh CASE SINECLOUD_WAYLAND VIRTUAL_POINTER
 set -u
 case=$1 program=$2 virtual_pointer=$3
 
@@ -11,9 +12,9 @@ case=$1 program=$2 virtual_pointer=$3
 # shellcheck source=sway.sh
 . "$(dirname "$0")/sway.sh"
 
-# The cases on sway run again beside it.
-if [ -z "${SWAY_PID:-}" ] && [ "$case" != no-layer-shell ] && [ "$case" != bad-input ]; then
-  exec "$(dirname "$0")/with-sway.sh" "$0" "$@" < <(compositor_lines)
+# The cases on a compositor run again beside it.
+if [ -z "${COMPOSITOR_PID:-}" ] && [ "$case" != no-layer-shell ] && [ "$case" != bad-input ]; then
+  VIRTUAL_POINTER=$virtual_pointer exec "$(dirname "$0")/with-$compositor.sh" "$0" "$@" < <(compositor_lines)
 fi
 begin_case
 
@@ -113,13 +114,30 @@ case $case in
       echo "$request" | grep -q -E ", $layer[^,]*, \"$name\"\)$" || fail "the $mode asked for: ${request:-no layer surface}"
     done
     ;;
-  client-scaling)
-    # The picture enlarged by the program itself, at the HiDPI output's
-    # own pixels (buffer scale 2) too.
+  compositor-scaling)
+    # The buffers as the requests show them: by default the outputs' own
+    # pixels (the HiDPI one's too) and no viewport; with
+    # --compositor-scaling the 320 x 240 picture, which a viewport enlarges
+    # to each output's logical size, and the whole picture on the outputs.
     setup_outputs
-    start_program --client-scaling --background --counter "$counter"
+    buffers() {
+      grep -o 'create_buffer(new id wl_buffer@[0-9]*, [0-9]*, [0-9]*, [0-9]*' "$work/program.log" |
+        awk -F', ' '{ print $3 "x" $4 }' | sort -u | tr '\n' ' '
+    }
+    WAYLAND_DEBUG=client start_program --background --counter "$counter"
+    expect_output HEADLESS-2 800x600
+    expect_sigterm
+    [ "$(buffers)" = "1024x768 800x600 " ] || fail "the default buffers are $(buffers), not 1024x768 800x600"
+    grep -q 'get_viewport' "$work/program.log" && fail "a viewport by default"
+    echo "by default: buffers $(buffers)"
+    WAYLAND_DEBUG=client start_program --compositor-scaling --background --counter "$counter"
     expect_both_outputs
     expect_sigterm
+    [ "$(buffers)" = "320x240 " ] || fail "the buffers are $(buffers) with --compositor-scaling, not 320x240"
+    for size in '1024, 768' '400, 300'; do
+      grep -q "set_destination($size)" "$work/program.log" || fail "no viewport to $size"
+    done
+    echo "with --compositor-scaling: buffers $(buffers), viewports to 1024 x 768 and 400 x 300"
     ;;
   outputs)
     # An output made while it runs gets the picture; one taken away loses
@@ -127,14 +145,14 @@ case $case in
     setup_outputs
     start_program --counter "$counter"
     expect_both_outputs
-    create_output HEADLESS-3
+    change_output add HEADLESS-3
     expect_output HEADLESS-3 640x480
     expect_same_picture HEADLESS-1 HEADLESS-2 HEADLESS-3
-    sway_ipc output HEADLESS-3 disable
+    change_output disable HEADLESS-3
     expect_running "HEADLESS-3 disabled" 0.5
     expect_moving HEADLESS-1
     expect_moving HEADLESS-2
-    sway_ipc output HEADLESS-3 enable
+    change_output enable HEADLESS-3
     rm -f "$work/HEADLESS-3.png"
     expect_output HEADLESS-3 640x480
     expect_sigterm
@@ -144,18 +162,18 @@ case $case in
     setup_outputs
     start_program --background --delay 0
     expect_running "drawing" 1
-    kill -STOP "$SWAY_PID"
+    kill -STOP "$COMPOSITOR_PID"
     sleep 0.3
     kill -TERM "$(program_pid)"
     for _ in $(seq 10); do [ -f "$work/exit" ] && break; sleep 0.1; done
-    kill -CONT "$SWAY_PID"
+    kill -CONT "$COMPOSITOR_PID"
     expect_exit "SIGTERM with the compositor stopped" 0 1
     ;;
   compositor-lost)
     # The compositor goes away: one line, and exit code 1.
     start_program --background
     expect_running "drawing" 1
-    kill -TERM "$SWAY_PID"
+    kill -TERM "$COMPOSITOR_PID"
     expect_exit "the compositor ended" 1 30
     [ "$(wc -l < "$work/program.log")" = 1 ] || fail "expected one line, got: $(cat "$work/program.log")"
     grep -q 'lost the connection to the Wayland compositor' "$work/program.log" || fail "it said: $(cat "$work/program.log")"

@@ -5,10 +5,41 @@
 # the command (which may be root) finds its socket in WAYLAND_DISPLAY (a
 # full path), its IPC socket in SWAYSOCK, its process id in SWAY_PID and
 # its log in SWAY_LOG and the user it runs as in SWAY_USER (empty when
-# that is the caller).
+# that is the caller); its process id and log also in COMPOSITOR_PID and
+# COMPOSITOR_LOG, as every compositor's wrapper gives them, and in
+# COMPOSITOR_OUTPUTS a command that makes an output or turns one off or on.
 # Exits 77 only where sway is not installed or no such user can be made.
 #   with-sway.sh COMMAND... < CONFIG
+#   with-sway.sh --output add|enable|disable NAME
 set -u
+if [ "${1:-}" = --output ]; then
+  # swaymsg gives up on an answer after 3 s, which a loaded machine can
+  # take: a command that may be repeated is tried again.
+  ipc() {
+    local said
+    for _ in 1 2 3 4 5; do
+      said=$(swaymsg "$@" 2>&1) && { echo "$said"; return 0; }
+      echo "$said" | grep -q 'Unable to receive IPC response' || break
+    done
+    echo "swaymsg $*: $said" >&2
+    return 1
+  }
+  case $2 in
+    add)
+      # Made once: a creation whose answer came too late is not repeated.
+      for _ in 1 2 3 4 5; do
+        swaymsg create_output > /dev/null 2>&1
+        for _ in $(seq 50); do
+          ipc -t get_outputs | grep -q "\"$3\"" && exit 0
+          sleep 0.1
+        done
+      done
+      echo "sway made no output $3" >&2
+      exit 1 ;;
+    *) ipc output "$3" "$2" > /dev/null ;;
+  esac
+  exit
+fi
 command -v sway > /dev/null || { echo "with-sway: sway is not installed: skipped"; exit 77; }
 runtime=$(mktemp -d)
 cleanup() {
@@ -51,6 +82,7 @@ if [ -z "$socket" ] || [ -z "$display" ]; then
   exit 1
 fi
 export WAYLAND_DISPLAY=$display SWAYSOCK=$socket SWAY_PID=$sway SWAY_LOG=$runtime/sway.log SWAY_USER=$user
+export COMPOSITOR_PID=$sway COMPOSITOR_LOG=$runtime/sway.log COMPOSITOR_OUTPUTS="$0 --output"
 # The clients' own runtime folder, for what they may put there.
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR

@@ -571,27 +571,29 @@ ROWS
     start_hack -counter "$counter"
     window=$(wait_for_name '^#' 60) || fail "no window appeared"
     xdotool windowfocus --sync "$window" 2> /dev/null
-    # The name holds the attractor's seed and age: FIFOs for the next 20 s
+    # The name holds the attractor's seed and age: FIFOs for the next 60 s
     # of it. Should another attractor come first, its frame is saved, and
     # the test tries again.
     for attempt in 1 2 3; do
       caption=$(wait_for_age "$window" 40) || fail "no attractor recorded for 40 frames"
       seed=$(echo "$caption" | sed -n 's/^#[0-9]* \[\([0-9A-F]\{8\}\)\].*/\1/p')
       age=${caption##* }
-      # One mkfifo for them all: 600 processes on a busy machine outlast the
-      # attractor.
-      mkfifo $(seq -f "sinecloud-$seed-%g.png" "$age" $((age + 600)))
+      # One process for them all: a busy machine forks slowly.
+      # shellcheck disable=SC2046
+      mkfifo $(seq -f "sinecloud-$seed-%.0f.png" "$age" $((age + 1800))) || fail "mkfifo failed"
+      # What this attempt's s printed.
+      seen=$(wc -l < "$work/hack.log")
+      printed() { tail -n +$((seen + 1)) "$work/hack.log"; }
       xdotool key --window "$window" s
-      for _ in $(seq 50); do grep -q -e 'cannot save' -e '^saved ' "$work/hack.log" && break; sleep 0.1; done
-      grep -q 'cannot save' "$work/hack.log" && break
-      grep -q '^saved ' "$work/hack.log" || fail "s printed nothing within 5 s: $(cat "$work/hack.log")"
-      echo "attempt $attempt: another attractor came first: $(grep '^saved ' "$work/hack.log")"
+      for _ in $(seq 50); do printed | grep -q -e 'cannot save' -e '^saved ' && break; sleep 0.1; done
+      printed | grep -q 'cannot save' && break
+      printed | grep -q '^saved ' || fail "s printed nothing within 5 s: $(printed)"
+      echo "attempt $attempt: another attractor came first: $(printed | grep '^saved ')"
       rm -f ./sinecloud-*.png
-      : > "$work/hack.log"
     done
-    [ "$(grep -c 'cannot save' "$work/hack.log")" = 1 ] && grep -q "sinecloud-$seed-[0-9]*\.png: not a regular file" "$work/hack.log" ||
-      fail "a FIFO at the save's name: $(cat "$work/hack.log")"
-    echo "s: $(grep 'cannot save' "$work/hack.log")"
+    [ "$(printed | grep -c 'cannot save')" = 1 ] && printed | grep -q "sinecloud-$seed-[0-9]*\.png: not a regular file" ||
+      fail "a FIFO at the save's name: $(printed)"
+    echo "s: $(printed | grep 'cannot save')"
     xdotool key --window "$window" q
     expect_exit_zero "q after the refused save" 30
     ;;
