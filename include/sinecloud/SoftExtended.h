@@ -617,16 +617,32 @@ inline SoftExtended SquareRoot(SoftExtended a)
     const Wide m = Wide{x.significand} << (odd ? 64 : 63);
     const int half = (x.exponent - (odd ? 1 : 0)) / 2;
     // A double's square root is within 2^12 of r; one Newton step and a
-    // correction by one give it exactly.
-    const double guess = __builtin_sqrt(static_cast<double>(m));
+    // correction by one give it exactly. The products and the quotient come
+    // from the type's 64-bit helpers, which keep WebAssembly off the
+    // runtime's 128-bit calls, as does the guess from m's high half alone.
+    const auto high = static_cast<std::uint64_t>(m >> 64), low = static_cast<std::uint64_t>(m);
+    const auto square = [](std::uint64_t v) {
+        std::uint64_t h = 0, l = 0;
+        SoftExtended::Multiply(v, v, h, l);
+        return Wide{h} << 64 | l;
+    };
+    const double guess = __builtin_sqrt(static_cast<double>(high) * 0x1p64);
     std::uint64_t r = guess >= 0x1p64 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(guess);
-    const Wide newton = (Wide{r} + m / r) >> 1;
-    r = newton > ~std::uint64_t{0} ? ~std::uint64_t{0} : static_cast<std::uint64_t>(newton);
-    while (Wide{r} * r > m)
+    if (high < r) {
+        // r has its top bit set (m is at least 2^126), and m / r fits 64 bits.
+        std::uint64_t unused = 0;
+        const std::uint64_t q = SoftExtended::DivideWide(high, low, r, unused);
+        const std::uint64_t sum = r + q;
+        r = sum >> 1 | (sum < r ? std::uint64_t{1} << 63 : 0);
+    } else {
+        const Wide newton = (Wide{r} + m / r) >> 1;
+        r = newton > ~std::uint64_t{0} ? ~std::uint64_t{0} : static_cast<std::uint64_t>(newton);
+    }
+    while (square(r) > m)
         --r;
-    while (r != ~std::uint64_t{0} && (Wide{r} + 1) * (Wide{r} + 1) <= m)
+    while (r != ~std::uint64_t{0} && square(r + 1) <= m)
         ++r;
-    const Wide remainder = m - Wide{r} * r;
+    const Wide remainder = m - square(r);
     // sqrt(m) - r exceeds a half exactly where the remainder exceeds r, and
     // is never a half.
     const std::uint64_t rest = remainder > r ? (std::uint64_t{1} << 63) | 1 : (remainder != 0 ? 1 : 0);
