@@ -25,6 +25,9 @@ using sinecloud::FramePixels;
 namespace {
 
 alignas(64) std::uint32_t pixels[FramePixels];
+// A poster waits until its attractor has recorded this many frames: a
+// candidate whose orbits do not separate is rejected by then.
+constexpr int PosterShownFrames = 5;
 
 // False, with the reason, once standard output has failed (a closed pipe):
 // the run ends then rather than drawing lines nobody receives.
@@ -112,7 +115,6 @@ int RunFrames(const RenderOptions& options, const Recipe* recipe, int progressEv
 // own run waits (its clock going on at the last step), unless it ends.
 int DrawRecipePoster(const RenderOptions& options, const Recipe& recipe, OutputFile& file)
 {
-    constexpr int ShownFrames = 5;
     ReplayRecipe(recipe, pixels, [](int) {});
     const float last = recipe.times[recipe.frames - 1];
     const float step = recipe.frames > 1 ? last - recipe.times[recipe.frames - 2] : StepWithoutCounter;
@@ -121,11 +123,11 @@ int DrawRecipePoster(const RenderOptions& options, const Recipe& recipe, OutputF
         const sinecloud::ShownAttractor shown = sinecloud::AttractorOnShow();
         return shown.seed == recipe.reset.seed && shown.framesShown > 1;
     };
-    while (sinecloud::AttractorOnShow().framesRecorded < ShownFrames && same()) {
+    while (sinecloud::AttractorOnShow().framesRecorded < PosterShownFrames && same()) {
         time = time + step;
         sinecloud::DrawFrame(pixels, time);
     }
-    if (sinecloud::AttractorOnShow().framesRecorded < ShownFrames || !same())
+    if (sinecloud::AttractorOnShow().framesRecorded < PosterShownFrames || !same())
         return Fail(ExitFailure, "--poster: the recipe's attractor was rejected before it showed");
     std::string error;
     const PosterSettings settings{options.posterWidth, options.posterHeight, options.iterations, options.depth,
@@ -142,13 +144,12 @@ int DrawRecipePoster(const RenderOptions& options, const Recipe& recipe, OutputF
 // last of these frames, whose caption names the attractor drawn.
 int DrawPoster(const RenderOptions& options, OutputFile& file)
 {
-    constexpr int ShownFrames = 5;
     std::string error;
     if (RenderFrames(
-            options, PosterSearchFrames, 0, [] { return sinecloud::AttractorOnShow().framesRecorded >= ShownFrames; },
+            options, PosterSearchFrames, 0, [] { return sinecloud::AttractorOnShow().framesRecorded >= PosterShownFrames; },
             [](std::string&) { return true; }, error) < 0)
         return Fail(ExitFailure, error);
-    if (sinecloud::AttractorOnShow().framesRecorded < ShownFrames)
+    if (sinecloud::AttractorOnShow().framesRecorded < PosterShownFrames)
         return Fail(ExitFailure, "--poster: no attractor was accepted");
     const PosterSettings settings{options.posterWidth,
                                   options.posterHeight,
@@ -257,16 +258,14 @@ int main(int argc, char** argv)
 
     // A recipe that cannot be replayed is refused before any output exists.
     std::unique_ptr<Recipe> recipe;
-    RenderOptions settings = *options;
     if (!options->replay.empty()) {
         recipe = std::make_unique<Recipe>();
         int savedScale = 0;
         if (!LoadRecipe(options->replay, *recipe, savedScale, error))
             return Fail(ExitBadInput, "--replay " + error);
         if (!options->scaleGiven && savedScale != 0)
-            settings.scale = savedScale;
+            options->scale = savedScale;
     }
-    options = settings;
 
     // Every output is resolved and checked against the others before
     // anything is created or written.
