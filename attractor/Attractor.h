@@ -42,7 +42,7 @@ struct CounterSequence {
     std::uint64_t step;
 };
 
-constexpr int IterationsPerFrame = 3072;
+using sinecloud::IterationsPerFrame;
 constexpr AttractorState AttractorAtLoad{.resetPending = 1};
 
 extern AttractorState attractor;

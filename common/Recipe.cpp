@@ -11,7 +11,7 @@ namespace {
 
 using sinecloud::RingSize;
 
-constexpr std::uint32_t IterationsPerFrame = 3072;
+constexpr auto IterationsPerFrame = static_cast<std::uint32_t>(sinecloud::IterationsPerFrame);
 
 // Reads the chunk from its start, each read checked against its end.
 class Reader {

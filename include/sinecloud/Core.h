@@ -67,9 +67,12 @@ struct Snapshot {
 void TakeSnapshot(const std::uint32_t* pixels, Snapshot& out);
 void RestoreSnapshot(const Snapshot& in, std::uint32_t* pixels);
 
+// The generator's iterations in a frame.
+constexpr int IterationsPerFrame = 3072;
+
 // The reset of the attractor on show: its seed, the iteration of its frame
-// at which it ran (a rejection resets in the middle of a frame, 0 to 3071)
-// and the count of tries the caption shows.
+// at which it ran (a rejection resets in the middle of a frame, 0 to
+// IterationsPerFrame - 1) and the count of tries the caption shows.
 struct ResetPoint {
     std::uint32_t seed;
     int iteration;
