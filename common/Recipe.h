@@ -64,6 +64,9 @@ constexpr std::size_t RecipeStateBytes = (sinecloud::FramePixels + 2 * sinecloud
 // The longest of the two names.
 constexpr std::size_t MostRecipeNameBytes = 64;
 
+// The name a saved picture takes: sinecloud-<seed>-<frames>.png.
+std::string SavedPictureName(const Recipe& recipe);
+
 // Reads a chunk's data into recipe; false with error set to why it is
 // refused, and newer set when its format is one this build does not know.
 bool DecodeRecipe(const unsigned char* data, std::size_t size, Recipe& recipe, bool& newer, std::string& error);

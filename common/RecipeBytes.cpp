@@ -1,6 +1,7 @@
 // The recipe's chunk as the savers write it, but for the deflating of the
 // state, which the page leaves to its browser.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "ProgramVersion.h"
@@ -68,4 +69,11 @@ std::vector<unsigned char> RecipeState(const Recipe& recipe)
             state[4 * k + static_cast<std::size_t>(b)] = static_cast<unsigned char>(word >> (8 * b));
     });
     return state;
+}
+
+std::string SavedPictureName(const Recipe& recipe)
+{
+    char name[48];
+    std::snprintf(name, sizeof name, "sinecloud-%08X-%d.png", static_cast<unsigned>(recipe.reset.seed), recipe.frames);
+    return name;
 }

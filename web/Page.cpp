@@ -6,7 +6,6 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,7 +63,7 @@ RecipeRecorder recipe;
 // The recipe of the frame on show, as PageRecipe last made it.
 struct SavedRecipe {
     std::vector<unsigned char> head, state;
-    char name[48];
+    std::string name;
 };
 SavedRecipe saved;
 
@@ -152,9 +151,8 @@ EMSCRIPTEN_KEEPALIVE const char* PageRecipe()
     const Recipe& current = recipe.Current();
     saved.head = RecipeHead(current);
     saved.state = RecipeState(current);
-    std::snprintf(saved.name, sizeof saved.name, "sinecloud-%08X-%d.png", static_cast<unsigned>(current.reset.seed),
-                  current.frames);
-    return saved.name;
+    saved.name = SavedPictureName(current);
+    return saved.name.c_str();
 }
 EMSCRIPTEN_KEEPALIVE const unsigned char* PageRecipeHead() { return saved.head.data(); }
 EMSCRIPTEN_KEEPALIVE int PageRecipeHeadSize() { return static_cast<int>(saved.head.size()); }

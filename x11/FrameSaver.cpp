@@ -32,21 +32,20 @@ bool WriteFrame(const char* name, const SavedFrame& frame, std::string& error)
     return file.Finish(error) && file.Publish(error);
 }
 
-// Saves the frame as sinecloud-<seed>-<frames>.png, then prints its name and
+// Saves the frame under SavedPictureName, then prints its name and
 // the render tool's command line that draws it again from its recipe; a
 // failure is one line on stderr.
 void Save(const SavedFrame& frame)
 {
-    char name[64];
-    const auto seed = static_cast<unsigned>(frame.recipe->reset.seed);
-    std::snprintf(name, sizeof name, "sinecloud-%08X-%d.png", seed, frame.recipe->frames);
+    const std::string name = SavedPictureName(*frame.recipe);
     std::string error;
-    if (!WriteFrame(name, frame, error)) {
+    if (!WriteFrame(name.c_str(), frame, error)) {
         std::fprintf(stderr, "sinecloud: cannot save the frame: %s\n", Printable(error).c_str());
         return;
     }
-    std::printf("saved %s\n", name);
-    std::printf("sinecloud-render --replay %s --png sinecloud-%08X-%d-render.png\n", name, seed, frame.recipe->frames);
+    const std::string stem = name.substr(0, name.size() - 4);  // without ".png"
+    std::printf("saved %s\n", name.c_str());
+    std::printf("sinecloud-render --replay %s --png %s-render.png\n", name.c_str(), stem.c_str());
     std::fflush(stdout);
 }
 
