@@ -6,11 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-// The reason of a failed write, which a failing fwrite leaves in errno.
-inline std::string WriteFailure() { return errno != 0 ? std::strerror(errno) : "write failed"; }
+#include "Process.h"
 
 // The PNG's signature and header, then body(png), then its end, with
 // libpng's failures (a failed fwrite ends in its longjmp, errno intact) as

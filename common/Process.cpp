@@ -42,6 +42,8 @@ std::string Printable(const std::string& text)
     return out;
 }
 
+std::string WriteFailure() { return errno != 0 ? std::strerror(errno) : "write failed"; }
+
 bool OpenClosedStandardStreams(std::string& error)
 {
 #if !defined(_WIN32)

@@ -22,6 +22,9 @@ std::string Printable(const std::string& text);
 // round so that using it fails, before anything else can take its number.
 bool OpenClosedStandardStreams(std::string& error);
 
+// The reason of a failed write, which a failing fwrite leaves in errno.
+std::string WriteFailure();
+
 #if !defined(_WIN32)
 constexpr std::int64_t NanosecondsPerSecond = 1000000000;
 // Nanoseconds on the monotonic clock, and of the processor time the

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Process.h"
 #include "sinecloud/Core.h"
 
 using sinecloud::FrameBytes;
@@ -21,9 +22,6 @@ void WordsToBytes(const std::uint32_t* pixels, unsigned char* bytes)
 }
 
 std::string Describe(const std::string& path) { return path + ": " + std::strerror(errno); }
-
-// The reason of a failed write, which a failing fwrite leaves in errno.
-std::string WriteFailure() { return errno != 0 ? std::strerror(errno) : "write failed"; }
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 // hash lines, raw frames, PNG pictures, videos and posters.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +37,7 @@ bool PrintHashLine(int frame, std::string& error)
     if (std::printf("%d\t%s\t%016llx\n", frame, caption, static_cast<unsigned long long>(HashFrame(pixels))) >= 0 &&
         std::ferror(stdout) == 0)
         return true;
-    error = std::string("standard output: ") + (errno != 0 ? std::strerror(errno) : "write failed");
+    error = "standard output: " + WriteFailure();
     return false;
 }
 
@@ -48,7 +47,7 @@ std::string StandardOutputFailure()
     errno = 0;
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
         return {};
-    return std::string("standard output: ") + (errno != 0 ? std::strerror(errno) : "write failed");
+    return "standard output: " + WriteFailure();
 }
 
 enum class OutputKind { Png, Raw, Video };
