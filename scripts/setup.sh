@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and nothing
 # that is already there. Safe to run again; uses sudo when not root.
-#   setup.sh [core|package|all|bench]
+#   setup.sh [core|package|all|bench|arm64]
 #     core     the native build
 #     package  what scripts/package.sh needs: the native build, the Windows
 #              cross build with NSIS, the WebAssembly build, the Debian
@@ -9,6 +9,9 @@
 #     all      also what the tests need: Wine, Xvfb and XScreenSaver, sway,
 #              Chromium and npm (the default)
 #     bench    the native build and the peers the benchmarks measure against
+#     arm64    the native build and the arm64 cross build with its tests under
+#              qemu: the cross compiler and Debian's arm64 libraries
+#              (multiarch, so that qemu -L / finds them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
@@ -34,6 +37,12 @@ tests=(wine wine32:i386 wine64 libxrandr2:i386 xvfb xserver-xorg-core xserver-xo
 arm=(g++-aarch64-linux-gnu qemu-user)
 # The benchmarks' peers: flam3-render for bench/poster_bench.sh.
 bench=(flam3-utils)
+# The arm64 build: the run-time libraries qemu runs the programs with, and
+# the -dev libraries of every front end, for arm64.
+arm64=(g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 libpng-dev:arm64 libavformat-dev:arm64
+       libavcodec-dev:arm64 libswscale-dev:arm64 libavutil-dev:arm64 libx11-dev:arm64 libxext-dev:arm64
+       libx11-xcb-dev:arm64 libxcb-shm0-dev:arm64 libxrender-dev:arm64 libwayland-dev:arm64 libxkbcommon-dev:arm64
+       libpam0g-dev:arm64)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -157,22 +166,29 @@ fetch_puppeteer() {
     puppeteer-core@24 > /dev/null
 }
 
+add_architecture() {
+  if ! dpkg --print-foreign-architectures | grep -qx "$1"; then
+    echo "setup: adding the $1 architecture for $2"
+    as_root dpkg --add-architecture "$1"
+    updated=false
+  fi
+}
+
 case $what in
   core) install_missing "${core[@]}" ;;
   package)
     install_missing "${core[@]}" "${package[@]}"
     fetch_scrnsave_source ;;
   all)
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-      echo "setup: adding the i386 architecture for 32-bit Wine"
-      as_root dpkg --add-architecture i386
-      updated=false
-    fi
+    add_architecture i386 "32-bit Wine"
     install_missing "${core[@]}" "${package[@]}" "${tests[@]}" "${arm[@]}"
     fetch_scrnsave_source
     fetch_benchmark_source
     fetch_puppeteer ;;
   bench) install_missing "${core[@]}" "${bench[@]}" ;;
-  *) echo "usage: scripts/setup.sh [core|package|all|bench]" >&2; exit 2 ;;
+  arm64)
+    add_architecture arm64 "the arm64 build's libraries"
+    install_missing "${core[@]}" "${arm64[@]}" ;;
+  *) echo "usage: scripts/setup.sh [core|package|all|bench|arm64]" >&2; exit 2 ;;
 esac
 echo "setup: ready ($what)"

@@ -63,7 +63,7 @@ folder_of() {
   local path=${1#"$build_dir"/}
   path=$(sed 's|CMakeFiles/[^/]*\.dir/||' <<< "$path")
   path=$(dirname "$path")
-  sed -E 's#/(avx2|sse2|portable)$##' <<< "$path"
+  sed -E 's#/(avx2|sse2|portable|neon|simd128)$##' <<< "$path"
 }
 [ "$#" -gt 0 ] || { echo "FAIL: no objects given"; exit 1; }
 for object in "$@"; do

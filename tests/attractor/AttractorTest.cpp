@@ -4,15 +4,16 @@
 #include <cmath>
 
 #include "CoreFixture.h"
+#include "ExtendedValues.h"
 
 namespace {
 
 using AttractorTest = CoreTest;
 
-long double ParameterOfByte(int b)
+Extended ParameterOfByte(int b)
 {
     // Exact in extended: pi * (2b - 257) / 512 with pi the double.
-    return static_cast<long double>(3.141592653589793) * (2 * b - 257) / 512;
+    return Extended(3.141592653589793) * (2 * b - 257) / 512;
 }
 
 TEST_F(AttractorTest, FirstIterationResetsFromTheCounter)
@@ -110,8 +111,8 @@ TEST_F(AttractorTest, ResetStartsAFreshOrbitAndLeavesTheRingAlone)
     EXPECT_EQ(attractor.sampleMin, 1000000.0f);
     EXPECT_EQ(attractor.sampleMax, -1000000.0f);
     EXPECT_EQ(attractor.sampleScale, 3.5f);
-    EXPECT_EQ(attractor.credit, static_cast<long double>(4e-21));
-    EXPECT_EQ(attractor.d0, static_cast<long double>(1e-6));
+    EXPECT_EQ(attractor.credit, Extended(4e-21));
+    EXPECT_EQ(attractor.d0, Extended(1e-6));
     EXPECT_EQ(attractor.x1, 0);
     EXPECT_EQ(sampleRing.writeIndex, 1234);
     EXPECT_EQ(sampleRing.samples[7], 0.25f);
@@ -120,7 +121,7 @@ TEST_F(AttractorTest, ResetStartsAFreshOrbitAndLeavesTheRingAlone)
 TEST_F(AttractorTest, CreditWithUnitFactorRejectsAtStep13637)
 {
     attractor.resetPending = 0;
-    attractor.credit = static_cast<long double>(4e-21);
+    attractor.credit = Extended(4e-21);
     int step = 0;
     while (attractor.resetPending == 0 && step < 20000) {
         UpdateCredit(1);
@@ -132,14 +133,14 @@ TEST_F(AttractorTest, CreditWithUnitFactorRejectsAtStep13637)
 TEST_F(AttractorTest, CreditIsHeldAtItsFloor)
 {
     attractor.resetPending = 0;
-    attractor.credit = static_cast<long double>(4e-21);
+    attractor.credit = Extended(4e-21);
     UpdateCredit(0.5L);
-    EXPECT_EQ(attractor.credit, static_cast<long double>(4e-21));
+    EXPECT_EQ(attractor.credit, Extended(4e-21));
     EXPECT_EQ(attractor.resetPending, 0);
     // NaN is neither raised to the floor nor rejected.
-    attractor.credit = std::nanl("");
+    attractor.credit = ExtendedNan();
     UpdateCredit(1);
-    EXPECT_TRUE(std::isnan(attractor.credit));
+    EXPECT_TRUE(IsNan(attractor.credit));
     EXPECT_EQ(attractor.resetPending, 0);
 }
 
@@ -149,7 +150,7 @@ TEST_F(AttractorTest, ZeroDisplacementRejects)
     attractor.d0 = 0;
     StepOrbit();
     EXPECT_EQ(attractor.resetPending, 1);
-    EXPECT_TRUE(std::isnan(attractor.d0));
+    EXPECT_TRUE(IsNan(attractor.d0));
 }
 
 TEST_F(AttractorTest, RejectedIterationStillRecordsAndTheResetNeverDoes)
@@ -171,7 +172,7 @@ TEST_F(AttractorTest, FirstSampleAfterResetIsNotFinite)
     attractor.resetPending = 1;
     ResetAttractor();
     attractor.age = 0;
-    attractor.x2 = 0.3L;  // not a float value: w is +infinity
+    attractor.x2 = 0.3;  // not a float value: w is +infinity
     RecordSample();
     EXPECT_TRUE(std::isinf(sampleRing.samples[0]));
     EXPECT_EQ(sampleRing.colourIndices[0], 0);
@@ -186,7 +187,7 @@ TEST_F(AttractorTest, FirstSampleAfterResetIsNotFinite)
 TEST_F(AttractorTest, ColourIndicesAtTheEndsAndCentre)
 {
     struct Case {
-        long double value;
+        Extended value;
         float sample;
         int colour;
     };

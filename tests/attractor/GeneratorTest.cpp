@@ -18,6 +18,7 @@
 #endif
 
 #include "CoreFixture.h"
+#include "ExtendedValues.h"
 #include "FourSines.h"
 
 namespace {
@@ -177,8 +178,6 @@ TEST_F(GeneratorTest, ColourIndexIsTheStraightforwardOneNearEveryStepAndBeyond)
         }
     }
 }
-
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
 // Every field and both ring arrays, bit for bit.
 void ExpectSameGenerator(const AttractorState& a, const SampleRing& ringA, const AttractorState& b,
@@ -348,16 +347,16 @@ TEST_F(GeneratorTest, OrbitPairsStepAsTheMainOrbit)
         // A second orbit that parts from the first: the poster's nudge. (One
         // unit in the last place of extended precision can be lost in the
         // sines' arguments, rounded to double, and the orbits then merge.)
-        pair.x2[1] += 0x1p-40L;
-        long double starts[2][3] = {{pair.x0[0], pair.x1[0], pair.x2[0]}, {pair.x0[1], pair.x1[1], pair.x2[1]}};
+        pair.x2[1] += 0x1p-40;
+        Extended starts[2][3] = {{pair.x0[0], pair.x1[0], pair.x2[0]}, {pair.x0[1], pair.x1[1], pair.x2[1]}};
         constexpr int Steps = 20000;
-        std::vector<long double> newest(2 * Steps);
+        std::vector<Extended> newest(2 * Steps);
         StepOrbitPair(pair, newest.data(), 1);  // in two calls, so that one begins where the other ended
         StepOrbitPair(pair, newest.data() + 2, Steps - 1);
         for (int j = 0; j < 2; ++j) {
-            long double x0 = starts[j][0], x1 = starts[j][1], x2 = starts[j][2];
+            Extended x0 = starts[j][0], x1 = starts[j][1], x2 = starts[j][2];
             for (int k = 0; k < Steps; ++k) {
-                const long double n = MainOrbitStep(x0, x1, x2);
+                const Extended n = MainOrbitStep(x0, x1, x2);
                 x0 = x1;
                 x1 = x2;
                 x2 = n;

@@ -30,28 +30,41 @@ bool Available(KernelChoice choice)
     return false;
 }
 
-// Each value from the same start, a set other than the one it names, so
-// that a choice not made shows.
+// A set other than this one where the build has two, so that a choice not
+// made shows.
+KernelChoice Other(KernelChoice choice)
+{
+    const auto& sets = AvailableKernelSets();
+    return sets.front()->choice != choice ? sets.front()->choice : sets.back()->choice;
+}
+
+// Each value from a start other than the set it names. The portable set is
+// in every build; sse2 and avx2 only in some (x86, and avx2 where the
+// processor runs it), and a name the build lacks is refused.
 TEST(KernelsVariableTest, ChoosesTheNamedSetOrRefusesAndChoosesNothing)
 {
     const KernelChoice best = AvailableKernelSets().back()->choice;
+    ASSERT_TRUE(Available(KernelChoice::Portable));
     const struct {
         const char* value;
         KernelChoice start;
         bool accepted;
         KernelChoice chosen;
     } cases[] = {
-        {nullptr, KernelChoice::Sse2, true, KernelChoice::Sse2},
-        {"", KernelChoice::Sse2, true, KernelChoice::Sse2},
-        {"sse2", best, true, KernelChoice::Sse2},
-        {"auto", KernelChoice::Sse2, true, best},
-        {"avx2", KernelChoice::Sse2, Available(KernelChoice::Avx2),
-         Available(KernelChoice::Avx2) ? KernelChoice::Avx2 : KernelChoice::Sse2},
-        {"portable", KernelChoice::Sse2, true, KernelChoice::Portable},
-        {"neon", KernelChoice::Sse2, Available(KernelChoice::Neon),
-         Available(KernelChoice::Neon) ? KernelChoice::Neon : KernelChoice::Sse2},
-        {"bogus", KernelChoice::Sse2, false, KernelChoice::Sse2},
-        {"sse2 ", best, false, best},
+        {nullptr, Other(best), true, Other(best)},
+        {"", Other(best), true, Other(best)},
+        {"portable", Other(KernelChoice::Portable), true, KernelChoice::Portable},
+        {"sse2", Other(KernelChoice::Sse2), Available(KernelChoice::Sse2),
+         Available(KernelChoice::Sse2) ? KernelChoice::Sse2 : Other(KernelChoice::Sse2)},
+        {"avx2", Other(KernelChoice::Avx2), Available(KernelChoice::Avx2),
+         Available(KernelChoice::Avx2) ? KernelChoice::Avx2 : Other(KernelChoice::Avx2)},
+        {"neon", Other(KernelChoice::Neon), Available(KernelChoice::Neon),
+         Available(KernelChoice::Neon) ? KernelChoice::Neon : Other(KernelChoice::Neon)},
+        {"simd128", Other(KernelChoice::Simd128), Available(KernelChoice::Simd128),
+         Available(KernelChoice::Simd128) ? KernelChoice::Simd128 : Other(KernelChoice::Simd128)},
+        {"auto", Other(best), true, best},
+        {"bogus", Other(best), false, Other(best)},
+        {"portable ", best, false, best},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(ChooseKernels(c.start));
@@ -62,8 +75,8 @@ TEST(KernelsVariableTest, ChoosesTheNamedSetOrRefusesAndChoosesNothing)
         EXPECT_EQ(error.empty(), c.accepted) << what << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << what;
         EXPECT_EQ(ActiveKernels().choice, c.chosen) << what;
-        // The generator's sines go with the set: never four at once on SSE2.
-        EXPECT_TRUE(ActiveKernels().choice != KernelChoice::Sse2 || !UsingFourSines()) << what;
+        // The generator's sines go with the set: four at once only on AVX2.
+        EXPECT_TRUE(ActiveKernels().choice == KernelChoice::Avx2 || !UsingFourSines()) << what;
     }
     SetVariable(nullptr);
 }

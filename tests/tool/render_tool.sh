@@ -10,10 +10,11 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Almost every case writes a PNG; a build without libpng only says so.
+# Almost every case writes a PNG; a build without libpng refuses --png as
+# any option the build lacks: a bad command line there (exit 2, no file).
 if [ "$png" = no-png ]; then
   "$tool" --frames 1 --png "$work/p.png" 2> "$work/stderr"
-  [ $? -eq 1 ] && grep -q 'no PNG support' "$work/stderr" && [ ! -e "$work/p.png" ] ||
+  [ $? -eq 2 ] && grep -q 'no PNG support' "$work/stderr" && [ ! -e "$work/p.png" ] ||
     { echo "FAIL: a build without libpng: --png did not refuse: $(cat "$work/stderr")"; exit 1; }
   echo "this build has no PNG support, which --png says: the other checks are skipped"
   exit 77

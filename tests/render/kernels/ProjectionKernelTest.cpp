@@ -6,33 +6,29 @@
 #include <cmath>
 #include <limits>
 #include <random>
-#include <type_traits>
 #include <vector>
 
 #include "Differential.h"
+#include "ExtendedValues.h"
 #include "Kernels.h"
 #include "Projection.h"
 
 namespace {
 
-// E is the extended type where it is the x87's long double (the software
-// type's conversions have tests of their own).
-template <class E>
-void CheckFastTruncation()
+TEST_F(DifferentialTest, FastTruncationMatchesTheExactOne)
 {
-    std::vector<long double> values = {0.0L, -0.0L, 0.5L, -0.5L, 1.0L, -1.0L, 2147483647.0L, 2147483647.5L,
-                                       2147483648.0L, -2147483648.0L, -2147483648.5L, -2147483649.0L,
-                                       1e30L, -1e30L, std::numeric_limits<long double>::infinity(),
-                                       -std::numeric_limits<long double>::infinity(),
-                                       std::numeric_limits<long double>::quiet_NaN(),
-                                       std::numeric_limits<long double>::denorm_min()};
+    std::vector<Extended> values;
+    for (const double v : {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 2147483647.0, 2147483647.5, 2147483648.0, -2147483648.0,
+                           -2147483648.5, -2147483649.0, 1e30, -1e30})
+        values.push_back(v);
+    values.insert(values.end(), {ExtendedInfinity(), -ExtendedInfinity(), ExtendedNan(), ExtendedDenormMin()});
     // Just either side of integers, closer than a double can tell apart.
-    for (const long double whole : {0.0L, 1.0L, 120.0L, 239.0L, 160.0L, 256.0L, -1.0L, 2147483647.0L,
-                                    2147483648.0L, -2147483648.0L, -2147483649.0L}) {
-        long double below = whole, above = whole;
+    for (const double whole : {0.0, 1.0, 120.0, 239.0, 160.0, 256.0, -1.0, 2147483647.0, 2147483648.0, -2147483648.0,
+                               -2147483649.0}) {
+        Extended below = whole, above = whole;
         for (int step = 0; step < 20; ++step) {
-            below = std::nextafter(below, -INFINITY);
-            above = std::nextafter(above, INFINITY);
+            below = NextExtended(below, false);
+            above = NextExtended(above, true);
             values.push_back(below);
             values.push_back(above);
         }
@@ -40,17 +36,9 @@ void CheckFastTruncation()
     std::mt19937_64 random(5);
     std::uniform_real_distribution<double> wide(-3e9, 3e9);
     for (int k = 0; k < 100000; ++k)
-        values.push_back(static_cast<long double>(wide(random)) + static_cast<long double>(wide(random)) * 1e-12L);
-    for (const long double v : values)
-        ASSERT_EQ(TruncateToInt32Fast(E(v)), TruncateToInt32(E(v))) << static_cast<double>(v);
-}
-
-TEST_F(DifferentialTest, FastTruncationMatchesTheExactOne)
-{
-    if constexpr (std::is_same_v<Extended, long double>)
-        CheckFastTruncation<Extended>();
-    else
-        GTEST_SKIP() << "the extended type is the software one";
+        values.push_back(Extended(wide(random)) + Extended(wide(random)) * Extended(1e-12));
+    for (const Extended v : values)
+        ASSERT_EQ(TruncateToInt32Fast(v), TruncateToInt32(v)) << static_cast<double>(v);
 }
 
 // Samples whose quotient 160 / (q + 1), at unit angles, lies within 2^14
