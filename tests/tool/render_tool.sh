@@ -224,7 +224,7 @@ if [ "$(id -u)" -eq 0 ] && mknod "$work/full" c 1 7 2> /dev/null; then
     grep -q 'x.raw: No space left on device' "$work/stderr" || fail "full file system: $(cat "$work/stderr")"
     [ "$(cat "$work/small/x.raw")" = keep ] || fail "a full file system: the target was changed"
     ls -a "$work/small" | grep -q '^\.sinecloud-' && fail "a full file system: left a temporary file"
-    if "$tool" --help | grep -q -- --video; then
+    if [ "$video" = video ]; then
       rm -f "$work/small/"*
       for extension in mp4 webm webp; do
         echo keep > "$work/small/v.$extension"
@@ -429,7 +429,7 @@ fi
 # where the next frames differ by more), nothing left on failure.
 if [ "$video" = no-video ]; then
   "$tool" --frames 2 --video "$work/v.mp4" 2> "$work/stderr"
-  [ $? -eq 1 ] && grep -q 'no video support' "$work/stderr" && [ ! -e "$work/v.mp4" ] ||
+  [ $? -eq 2 ] && grep -q 'no video support' "$work/stderr" && [ ! -e "$work/v.mp4" ] ||
     fail "a build without FFmpeg: --video did not refuse: $(cat "$work/stderr")"
 elif ! command -v ffprobe > /dev/null; then
   fail "ffprobe is missing, which the video checks need: run scripts/setup.sh"

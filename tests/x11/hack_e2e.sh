@@ -503,8 +503,14 @@ ROWS
       adding=$!
       sleep "$(printf '0.%03d' $((RANDOM % 400)))"
       if [ $((run % 2)) = 0 ]; then signal=TERM; else signal=HUP; fi
-      # The shell the user runs, not runuser around it.
-      pkill "-$signal" -u "$user" -f "^/bin/sh $add\$" 2> /dev/null || kill "-$signal" "$adding" 2> /dev/null
+      # The shell the user runs, never runuser around it: runuser passes a
+      # signal on and kills the shell 2 s later, which a busy machine's slow
+      # sync outlasts, before the shell has removed its temporary file. Not
+      # yet started: again, until it is or the run has ended.
+      until pkill "-$signal" -u "$user" -f "^/bin/sh $add\$" 2> /dev/null; do
+        kill -0 "$adding" 2> /dev/null || break
+        sleep 0.01
+      done
       wait "$adding"
       status=$?
       [ "$status" -gt 128 ] && ended=$((ended + 1))
