@@ -79,5 +79,5 @@ make_root() {
 step root make_root
 step demo in_project scripts/demo.sh
 step test in_project scripts/test.sh "$@"
-step package in_project scripts/package.sh --check
+step package in_project scripts/package.sh --check --debian
 echo "check-release: $release passed in $((SECONDS - started)) s; logs in $logs"

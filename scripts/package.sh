@@ -2,17 +2,24 @@
 # Builds the release configurations and writes every artifact into dist/:
 # the Windows installer and zip, the two Debian packages, and the web page's
 # zip. Installs what it needs first, as the other scripts do.
-#   package.sh [--check]   --check: also install the Debian packages with
+#   package.sh [--check] [--debian]
+#                          --check: also install the Debian packages with
 #                          apt into a fresh Debian root and purge them
 #                          (tests/package_install.sh; root, and the mirror)
+#                          --debian: only the Debian packages, for a check
+#                          of a release (the other artifacts are the same
+#                          on every release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 check=false
-case ${1:-} in
-  '') ;;
-  --check) check=true ;;
-  *) echo "usage: scripts/package.sh [--check]" >&2; exit 2 ;;
-esac
+debian_only=false
+for argument in "$@"; do
+  case $argument in
+    --check) check=true ;;
+    --debian) debian_only=true ;;
+    *) echo "usage: scripts/package.sh [--check] [--debian]" >&2; exit 2 ;;
+  esac
+done
 
 fail() { echo "package: $*" >&2; exit 1; }
 
@@ -38,7 +45,9 @@ linux=$PWD/build/release-linux windows=$PWD/build/release-windows web=$PWD/build
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 hardening=(-DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS)"
            -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)")
-for preset in release-linux release-windows release-web; do
+presets=(release-linux release-windows release-web)
+$debian_only && presets=(release-linux)
+for preset in "${presets[@]}"; do
   echo "== $preset build"
   flags=()
   [ "$preset" = release-linux ] && flags=("${hardening[@]}")
@@ -66,14 +75,18 @@ for package in sinecloud sinecloud-render; do
   [ -n "$(dpkg-deb -f "$deb" Depends)" ] || fail "$(basename "$deb") has no dependencies (is dpkg-shlibdeps working?)"
   cp "$deb" "$dist/"
 done
-echo "== Windows installer and zip"
-maker=packaging/windows/make-artifacts.sh
-[ -x "$maker" ] || fail "$maker is missing: the Windows installer and zip cannot be made"
-"$maker" "$dist" "$version" "$windows"
-echo "== Web page zip"
-web/make-zip.sh "$dist" "$version" "$web" > /dev/null
+if $debian_only; then
+  artifacts=("${debs[@]}")
+else
+  echo "== Windows installer and zip"
+  maker=packaging/windows/make-artifacts.sh
+  [ -x "$maker" ] || fail "$maker is missing: the Windows installer and zip cannot be made"
+  "$maker" "$dist" "$version" "$windows"
+  echo "== Web page zip"
+  web/make-zip.sh "$dist" "$version" "$web" > /dev/null
 
-artifacts=("sinecloud-setup-$version.exe" "sinecloud-$version-win32.zip" "${debs[@]}" "sinecloud-web-$version.zip")
+  artifacts=("sinecloud-setup-$version.exe" "sinecloud-$version-win32.zip" "${debs[@]}" "sinecloud-web-$version.zip")
+fi
 for artifact in "${artifacts[@]}"; do
   [ -s "$dist/$artifact" ] || fail "dist/$artifact was not written"
 done

@@ -310,7 +310,9 @@ TABLE
 # A poster that does not fit names the address space it needs, which is
 # more than its histogram: here more than the limit it failed under, the
 # histogram's own size. On one core, so that no other thread holds any.
-if command -v taskset > /dev/null; then
+if ! (ulimit -v 1500000 && "$tool" --help > /dev/null 2>&1); then
+  echo "skipped: a poster over ulimit -v (the tool cannot start in 1.5 GB of address space)"
+elif command -v taskset > /dev/null; then
   status=0
   taskset -c 0 bash -c "ulimit -v 1500000; exec '$tool' --poster 8000x8000 --iterations 1000 --png '$work/big.png'" \
     2> "$work/stderr" || status=$?
@@ -339,8 +341,12 @@ done
 # avx2 is a clear error where the processor lacks AVX2 or FMA, and a name
 # that is no set is refused even where the option overrides it.
 # SINECLOUD_KERNELS | arguments | expected exit code
+# The build's sets come from CMake (none of x86's on ARM64, say).
+sets=",${SINECLOUD_TEST_KERNEL_SETS:-portable,sse2,avx2},"
+sse2_code=2
+[[ $sets == *,sse2,* ]] && sse2_code=0
 avx2_code=2
-grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo && avx2_code=0
+[[ $sets == *,avx2,* ]] && grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo && avx2_code=0
 while IFS='|' read -r variable args code; do
   # shellcheck disable=SC2086
   SINECLOUD_KERNELS=$variable "$tool" --frames 2 --final $args > "$work/stdout" 2> "$work/stderr"
@@ -356,11 +362,11 @@ while IFS='|' read -r variable args code; do
 done <<TABLE
 |--kernels avx2|$avx2_code
 |--kernels portable|0
-portable|--kernels sse2|0
+portable|--kernels sse2|$sse2_code
 avx2||$avx2_code
 sse2|--kernels avx2|$avx2_code
-avx2|--kernels sse2|0
-sse2||0
+avx2|--kernels sse2|$sse2_code
+sse2||$sse2_code
 auto||0
 ||0
 bogus||2

@@ -86,6 +86,9 @@ TEST(PasswordTest, MemoryIsLocked)
             }
         return value;
     };
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's mlock locks nothing";
+#endif
     const long before = lockedKilobytes();
     Password password;
     EXPECT_GE(lockedKilobytes(), before + 4);

@@ -60,7 +60,9 @@ if [ -n "$line" ]; then
     pointer*) "$virtual_pointer" ${input#pointer } || fail "the virtual pointer failed" ;;
   esac
   if [ "$outcome" = ends ]; then
-    expect_exit "$input" 0 20
+    # How soon it ends is the long-delay case's measure; here only that it
+    # does, with room for an unoptimised build's frames on a busy machine.
+    expect_exit "$input" 0 100
   else
     expect_running "after $input" 1
     expect_moving HEADLESS-2
