@@ -5,7 +5,7 @@
 # checkout's HEAD in /root/project, and there, as root, the README's two
 # commands: scripts/demo.sh (set-up and build), then scripts/test.sh with
 # PRESETS (every preset when none is named). Then scripts/package.sh
-# --check builds the packages there and installs them into a second fresh
+# --check --debian builds the Debian packages there and installs them into a second fresh
 # root of the release, runs each program and purges them. Needs root.
 #   check-release.sh RELEASE [PRESETS...]      e.g. trixie native web
 set -uo pipefail
