@@ -123,7 +123,7 @@ case $case in
     # to each output's logical size, and the whole picture on the outputs.
     setup_outputs
     buffers() {
-      grep -o 'create_buffer(new id wl_buffer@[0-9]*, [0-9]*, [0-9]*, [0-9]*' "$work/program.log" |
+      grep -o 'create_buffer(new id wl_buffer[@#][0-9]*, [0-9]*, [0-9]*, [0-9]*' "$work/program.log" |
         awk -F', ' '{ print $3 "x" $4 }' | sort -u | tr '\n' ' '
     }
     WAYLAND_DEBUG=client start_program --background --counter "$counter"
