@@ -81,7 +81,7 @@ public:
     {
         // Normal operands: the significands' product has its top bit at 127
         // or 126, a shift of one or none.
-        if (a.Normal() & b.Normal()) {
+        if (a.Normal() && b.Normal()) {
             std::uint64_t high = 0, low = 0;
             Multiply(a.significand_, b.significand_, high, low);
             const auto top = static_cast<int>(high >> 63), shift = top ^ 1;
@@ -94,7 +94,7 @@ public:
                 return product;
         }
         // A zero times a normal value or a zero, as where a cloud starts.
-        if ((a.IsZero() & (b.Normal() | b.IsZero())) | (b.IsZero() & a.Normal()))
+        if ((a.IsZero() && (b.Normal() || b.IsZero())) || (b.IsZero() && a.Normal()))
             return Zero(a.Negative() != b.Negative());
         return GeneralProduct(a, b);
     }
@@ -103,7 +103,7 @@ public:
         // Normal operands: 64 bits of the quotient and its remainder r, from
         // one divide. The rest below them is r / y, more than a half exactly
         // where r > y - r, and never a half (y would need 64 factors of 2).
-        if (a.Normal() & b.Normal()) {
+        if (a.Normal() && b.Normal()) {
             const std::uint64_t x = a.significand_, y = b.significand_;
             const bool atLeastOne = x >= y;
             std::uint64_t remainder = 0;
@@ -449,7 +449,7 @@ private:
 
     [[gnu::always_inline]] static constexpr Order Compare(SoftExtended a, SoftExtended b)
     {
-        if (a.Normal() & b.Normal()) {
+        if (a.Normal() && b.Normal()) {
             const int aField = a.ExponentField(), bField = b.ExponentField();
             const bool smaller = (aField < bField) | ((aField == bField) & (a.significand_ < b.significand_));
             const bool same = (a.signExponent_ == b.signExponent_) & (a.significand_ == b.significand_);
@@ -507,19 +507,19 @@ private:
     // fewer).
     [[gnu::always_inline]] static constexpr bool NormalSum(SoftExtended a, SoftExtended b, SoftExtended& sum)
     {
-        if (!(a.Normal() & b.Normal())) {
+        if (!(a.Normal() && b.Normal())) {
             // A zero and a normal value, as where a cloud starts: the
             // normal one, exactly; two zeros: negative where both are.
-            if (a.IsZero() & b.Normal()) {
+            if (a.IsZero() && b.Normal()) {
                 sum = b;
                 return true;
             }
-            if (b.IsZero() & a.Normal()) {
+            if (b.IsZero() && a.Normal()) {
                 sum = a;
                 return true;
             }
-            if (a.IsZero() & b.IsZero()) {
-                sum = Zero(a.Negative() & b.Negative());
+            if (a.IsZero() && b.IsZero()) {
+                sum = Zero(a.Negative() && b.Negative());
                 return true;
             }
             return false;
