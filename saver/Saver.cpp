@@ -1,8 +1,9 @@
 // The saver window procedure under libscrnsave: creates the 320 x 240 DIB
 // that is the frameBuffer, draws one frame per WM_PAINT, at most 30 a
 // second, and stretches it onto the window (onto each monitor in full
-// screen), with the attractor's statistics as the caption; in full screen,
-// a pointer that only jitters does not end it.
+// screen, through a window per monitor where there are several), with the
+// attractor's statistics as the caption; in full screen, a pointer that
+// only jitters does not end it.
 #include "Saver.h"
 
 #include <scrnsave.h>
