@@ -113,7 +113,12 @@ BOOL CALLBACK ListMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
     auto& list = *reinterpret_cast<MonitorList*>(data);
     MONITORINFO info{};
     info.cbSize = sizeof info;
-    if (list.count == MaxMonitors || !GetMonitorInfoA(monitor, &info))
+    if (list.count == MaxMonitors) {
+        // More monitors than windows kept: the library's one window stays.
+        list.primary = -1;
+        return FALSE;
+    }
+    if (!GetMonitorInfoA(monitor, &info))
         return TRUE;
     if (info.dwFlags & MONITORINFOF_PRIMARY)
         list.primary = list.count;
