@@ -2,12 +2,12 @@
 // core uses, over random operands of every kind and over the edges (ties,
 // the exponent's limits, subnormals, infinities, NaNs), bit for bit.
 #include "sinecloud/SoftExtended.h"
+#include "X87Bits.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -15,25 +15,6 @@
 #if LDBL_MANT_DIG == 64
 
 namespace {
-
-long double Native(SoftExtended v)
-{
-    long double x = 0;
-    const std::uint64_t significand = v.Significand();
-    const std::uint16_t signExponent = v.SignExponent();
-    std::memcpy(&x, &significand, 8);
-    std::memcpy(reinterpret_cast<char*>(&x) + 8, &signExponent, 2);
-    return x;
-}
-
-SoftExtended Soft(long double x)
-{
-    std::uint64_t significand;
-    std::uint16_t signExponent;
-    std::memcpy(&significand, &x, 8);
-    std::memcpy(&signExponent, reinterpret_cast<const char*>(&x) + 8, 2);
-    return SoftExtended::FromBits(signExponent, significand);
-}
 
 // The x87's truncating conversions themselves, whose results the language
 // leaves undefined for NaN and values out of range: the integer indefinite.
