@@ -6,7 +6,7 @@
 // Chromium throttles the page's thread only, never a worker, so the
 // throttled runs hide Worker from the page, which then runs the core on its
 // own thread (as a browser without workers does). The page carries no
-// meter: this script wraps requestAnimationFrame and putImageData before
+// meter: this script wraps requestAnimationFrame and the canvas's draw before
 // the page's or the worker's scripts run.
 //   NODE_PATH=.deps/puppeteer/node_modules node bench/web_frame_bench.js [SITE_DIR] [FRAMES] [SECONDS]
 'use strict';
@@ -14,7 +14,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {serveFolder, launchChromium, drawnPage} = require('../tests/web/chromium.js');
+const {serveFolder, launchChromium, drawnPage, inEveryThread} = require('../tests/web/chromium.js');
 
 const siteDir = path.resolve(process.argv[2] || 'build/web/web/site');
 const frames = Number(process.argv[3] || 300);
@@ -27,13 +27,14 @@ const query = 'counter=0x12345678:1000003';
 function installMeter() {
   const meter = self.frameMeter = {frames: 0, milliseconds: 0, first: 0, last: 0};
   let drew = false;
-  for (const name of ['CanvasRenderingContext2D', 'OffscreenCanvasRenderingContext2D']) {
+  for (const [name, method] of [['CanvasRenderingContext2D', 'putImageData'],
+    ['OffscreenCanvasRenderingContext2D', 'putImageData'], ['WebGLRenderingContext', 'drawArrays']]) {
     const type = self[name];
     if (!type) continue;
-    const put = type.prototype.putImageData;
-    type.prototype.putImageData = function(...args) {
+    const draw = type.prototype[method];
+    type.prototype[method] = function(...args) {
       drew = true;
-      return put.apply(this, args);
+      return draw.apply(this, args);
     };
   }
   const request = self.requestAnimationFrame;
@@ -55,28 +56,16 @@ function hideWorker() {
 }
 
 // A page with the meter in it and in any worker it starts; resolves to
-// {page, meter()}, meter() reading the thread that drew.
+// {page, meter(), thread()}, meter() reading the thread that drew.
 async function meteredPage(browser, viewport, withWorker, rate) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   if (!withWorker) await page.evaluateOnNewDocument(hideWorker);
-  await page.evaluateOnNewDocument(installMeter);
   await page.emulateCPUThrottling(rate);
-  const session = await page.createCDPSession();
-  let worker = null;
-  session.on('Target.attachedToTarget', async (event) => {
-    if (event.targetInfo.type !== 'worker') return;
-    worker = session.connection().session(event.sessionId);
-    await worker.send('Runtime.evaluate', {expression: `(${installMeter})()`});
-    await worker.send('Runtime.runIfWaitingForDebugger');
-  });
-  await session.send('Target.setAutoAttach', {autoAttach: true, waitForDebuggerOnStart: true, flatten: true});
-  const meter = async () => {
-    if (worker === null) return page.evaluate(() => self.frameMeter);
-    const reply = await worker.send('Runtime.evaluate', {expression: 'self.frameMeter', returnByValue: true});
-    return reply.result.value;
-  };
-  return {page, meter, thread: () => (worker === null ? 'page' : 'worker')};
+  const evaluate = await inEveryThread(page, installMeter);
+  let inWorker = false;
+  page.on('workercreated', () => { inWorker = true; });
+  return {page, meter: () => evaluate('self.frameMeter'), thread: () => (inWorker ? 'worker' : 'page')};
 }
 
 async function frameCost(browser, base, rate, withWorker) {

@@ -59,4 +59,27 @@ async function drawnPage(page, url, frames, timeout = 60000) {
   await page.waitForFunction((n) => document.body.dataset.framesDrawn === String(n), {timeout}, frames);
 }
 
-module.exports = {serveFolder, launchChromium, drawnPage};
+// Runs setUp (a function without arguments) in the page before its scripts
+// and in each worker it starts before the worker's; resolves to a function
+// that evaluates an expression in the last worker (or, without one, in the
+// page) and resolves to its value.
+async function inEveryThread(page, setUp) {
+  await page.evaluateOnNewDocument(setUp);
+  const session = await page.createCDPSession();
+  let worker = null;
+  session.on('Target.attachedToTarget', async (event) => {
+    if (event.targetInfo.type !== 'worker') return;
+    const attached = session.connection().session(event.sessionId);
+    worker = attached;
+    await attached.send('Runtime.evaluate', {expression: `(${setUp})()`});
+    await attached.send('Runtime.runIfWaitingForDebugger');
+  });
+  await session.send('Target.setAutoAttach', {autoAttach: true, waitForDebuggerOnStart: true, flatten: true});
+  return async (expression) => {
+    if (worker === null) return page.evaluate(expression);
+    const reply = await worker.send('Runtime.evaluate', {expression, returnByValue: true});
+    return reply.result.value;
+  };
+}
+
+module.exports = {serveFolder, launchChromium, drawnPage, inEveryThread};
