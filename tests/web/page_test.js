@@ -19,7 +19,7 @@
 const childProcess = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const {serveFolder, launchChromium, drawnPage: drawn, inEveryThread} = require('./chromium.js');
+const {serveFolder, launchChromium, drawnPage: drawn, inEveryThread, softwareWebGL} = require('./chromium.js');
 
 const [siteDir, renderTool, work, mode] = process.argv.slice(2);
 let skipped = false;
@@ -34,26 +34,6 @@ const runQuery = (run) => `counter=${run.counter}&frames=${run.frames}&time-step
 // Window sizes for the screenshots: an exact enlargement and an uneven one.
 const windows = [{width: 640, height: 480}, {width: 1000, height: 750}];
 const phone = {width: 390, height: 844, hasTouch: true, isMobile: true};
-
-// WebGL drawn in software, which the page refuses (the only WebGL of a
-// headless Chromium), passed off as a GPU's: in the page and in its worker.
-// The last context made is kept as self.webgl, for the tests that lose it.
-function softwareWebGL() {
-  for (const type of [self.HTMLCanvasElement, self.OffscreenCanvas]) {
-    if (!type) continue;
-    const getContext = type.prototype.getContext;
-    type.prototype.getContext = function(kind, attributes) {
-      const context = getContext.call(this, kind, {...attributes, failIfMajorPerformanceCaveat: false});
-      if (kind === 'webgl') self.webgl = context;
-      return context;
-    };
-  }
-  const getParameter = WebGLRenderingContext.prototype.getParameter;
-  const RendererNames = [0x1F01, 0x9246];  // RENDERER, UNMASKED_RENDERER_WEBGL
-  WebGLRenderingContext.prototype.getParameter = function(name) {
-    return RendererNames.includes(name) ? 'a GPU' : getParameter.call(this, name);
-  };
-}
 
 // Browsers the page must also serve: one without WebAssembly SIMD, one
 // without workers, and the two with a WebGL to draw with; each set up
