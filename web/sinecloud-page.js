@@ -1,9 +1,10 @@
 // The page: the core's frames into the canvas 30 times a second, the
 // statistics line, a link to the attractor on show and one that saves the
 // picture with its recipe (as s does; sinecloud-save.js writes the PNG).
-// The core runs in a worker that draws into the canvas itself, so the
-// page's own thread stays idle; where a browser has no worker canvas (or
-// the page is opened from a file, where workers are refused) it runs here. This one script is both:
+// The core runs in a worker that draws into the canvas itself (through
+// WebGL where a GPU draws it, else 2D), so the page's own thread stays
+// idle; where a browser has no worker canvas (or the page is opened from a
+// file, where workers are refused) it runs here. This one script is both:
 // the page loads it, and the worker loads it again. From the address:
 //   ?counter=START:STEP   the counter values the generator reads, in turn
 //   ?frames=N             exactly N frames, then it stops
