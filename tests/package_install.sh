@@ -60,9 +60,10 @@ fi
 # The root of another architecture runs its programs through qemu: a
 # binfmt entry of this check's own, with the F flag, so that the kernel
 # opens the (static) emulator here and the root needs no copy of it. The
-# entry is removed on every exit. An entry there before is left as it is:
-# one with the F flag serves, one without is shadowed by ours (the newest
-# matches first) while the check runs.
+# entry is removed on every exit. Entries there before are left as they
+# are; ours, the newest, matches first while the check runs. Even one that
+# would serve is not used: it may be another check's, gone before this one
+# ends.
 binfmt_register() {
   local magic mask qemu candidate entry
   case $arch in
@@ -87,14 +88,6 @@ binfmt_register() {
     { echo "cannot mount binfmt_misc: $(cat "$work/mount.log"): skipped"; exit 77; }
   binfmt=$work/binfmt
   [ "$(cat "$binfmt/status")" = enabled ] || { echo "binfmt_misc is disabled on this machine: skipped"; exit 77; }
-  magic_hex=$(printf "$magic" | od -An -tx1 | tr -d ' \n')
-  for entry in "$binfmt"/*; do
-    case ${entry##*/} in register|status) continue ;; esac
-    if grep -qx enabled "$entry" && grep -qx "magic $magic_hex" "$entry" && grep -q '^flags: .*F' "$entry"; then
-      echo "$arch programs run through the binfmt entry ${entry##*/}, there before: $(sed -n 's/^interpreter //p' "$entry")"
-      return 0
-    fi
-  done
   entry=sinecloud-$arch-$$
   printf '%s' ":$entry:M::$magic:$mask:$qemu:F" > "$binfmt/register" 2> "$work/register.log" ||
     { echo "cannot register qemu with binfmt_misc: $(cat "$work/register.log"): skipped"; exit 77; }
