@@ -70,7 +70,7 @@ binfmt_register() {
     arm64)
       magic='\x7fELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00'
       mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-      candidate=qemu-aarch64 ;;
+      candidate='qemu-aarch64' ;;
     *) echo "no emulator known for $arch: skipped"; exit 77 ;;
   esac
   # Debian 12 has the static emulator as qemu-aarch64-static; a static
