@@ -1,10 +1,13 @@
 // Lists the interfaces a compositor offers, one a line, so that a case can
-// tell whether it has a protocol before it runs.
+// tell whether it has a protocol before it runs; then a line for each
+// device kind its seats have ("wl_seat keyboard", "wl_seat pointer"), so
+// that a case can wait for a device it made.
 //   wayland_globals
 #include <wayland-client.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 int main()
 {
@@ -14,13 +17,30 @@ int main()
         return 1;
     }
     wl_registry* registry = wl_display_get_registry(display);
+    static const wl_seat_listener seatListener = {
+        .capabilities =
+            [](void*, wl_seat*, std::uint32_t capabilities) {
+                if (capabilities & WL_SEAT_CAPABILITY_KEYBOARD)
+                    std::puts("wl_seat keyboard");
+                if (capabilities & WL_SEAT_CAPABILITY_POINTER)
+                    std::puts("wl_seat pointer");
+            },
+        .name = [](void*, wl_seat*, const char*) {},
+    };
     static const wl_registry_listener listener = {
-        .global = [](void*, wl_registry*, std::uint32_t, const char* interface,
-                     std::uint32_t) { std::printf("%s\n", interface); },
+        .global =
+            [](void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+                std::printf("%s\n", interface);
+                if (std::strcmp(interface, wl_seat_interface.name) == 0) {
+                    auto* seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+                    wl_seat_add_listener(seat, &seatListener, nullptr);
+                }
+            },
         .global_remove = [](void*, wl_registry*, std::uint32_t) {},
     };
     wl_registry_add_listener(registry, &listener, nullptr);
-    const int status = wl_display_roundtrip(display);
+    // The globals, then what the seats say of themselves.
+    const int status = wl_display_roundtrip(display) < 0 ? -1 : wl_display_roundtrip(display);
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return status < 0 ? 1 : 0;

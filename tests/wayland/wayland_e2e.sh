@@ -3,9 +3,9 @@
 # (COMPOSITOR: sway, the default, or phoc) that its with-COMPOSITOR.sh
 # started (two outputs of different sizes, the second at scale 2), on
 # weston (which has no layer-shell), and with bad input.
-#   [COMPOSITOR=phoc] wayland_e2e.sh CASE SINECLOUD_WAYLAND VIRTUAL_POINTER
+#   [COMPOSITOR=phoc] wayland_e2e.sh CASE SINECLOUD_WAYLAND VIRTUAL_POINTER WAYLAND_GLOBALS
 set -u
-case=$1 program=$2 virtual_pointer=$3
+case=$1 program=$2 virtual_pointer=$3 globals=$4
 
 # shellcheck source=../e2e.sh
 . "$(dirname "$0")/../e2e.sh"
@@ -44,13 +44,36 @@ line=$(echo "$inputs" | grep "^$case|")
 if [ -n "$line" ]; then
   IFS='|' read -r _ options input outcome <<< "$line"
   setup_outputs
+  if [ "$input" = key ]; then
+    # A keyboard that is there before the program, as a desk's is: the
+    # program takes it as it starts, and the key below comes through it
+    # however late the program reads. (A keyboard that appears with the
+    # key is only taken once the program reads the seat's news; a key that
+    # comes first goes to no keyboard of the program's and is lost for
+    # good, which is no fault of the program. The second-keyboard case
+    # checks that a later keyboard is taken.)
+    wtype -s 1000000 &
+    pids+=($!)
+    for _ in $(seq 100); do
+      "$globals" > "$work/globals" 2>&1 && grep -qx 'wl_seat keyboard' "$work/globals" && break
+      sleep 0.05
+    done
+    grep -qx 'wl_seat keyboard' "$work/globals" || fail "the seat has no keyboard: $(tail -n 3 "$work/globals")"
+  fi
   # shellcheck disable=SC2086
   start_program $options --counter "$counter"
   expect_both_outputs
   expect_moving HEADLESS-1
   grep -q 'memfd:sinecloud-wayland' "/proc/$(program_pid)/maps" || fail "its buffers are not in a memfd"
   case $input in
-    key) wtype -s 300 x || fail "wtype failed" ;;
+    key)
+      # Sent while the program is stopped, as one busy drawing reads
+      # nothing: the key waits for it, and ends it once it runs on.
+      kill -STOP "$(program_pid)"
+      wtype -s 300 x
+      sent=$?
+      kill -CONT "$(program_pid)"
+      [ "$sent" = 0 ] || fail "wtype failed" ;;
     "second keyboard")
       # Modifiers alone send no key.
       wtype -M shift -s 300 -m shift || fail "wtype failed"
