@@ -1,7 +1,7 @@
 // Lists the interfaces a compositor offers, one a line, so that a case can
 // tell whether it has a protocol before it runs; then a line for each
-// device kind its seats have ("wl_seat keyboard", "wl_seat pointer"), so
-// that a case can wait for a device it made.
+// device kind its first seat has ("wl_seat keyboard", "wl_seat pointer"),
+// so that a case can wait for a device it made.
 //   wayland_globals
 #include <wayland-client.h>
 
@@ -29,18 +29,22 @@ int main()
     };
     static const wl_registry_listener listener = {
         .global =
-            [](void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+            [](void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
                 std::printf("%s\n", interface);
-                if (std::strcmp(interface, wl_seat_interface.name) == 0) {
-                    auto* seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-                    wl_seat_add_listener(seat, &seatListener, nullptr);
+                auto* seat = static_cast<wl_seat**>(data);
+                if (std::strcmp(interface, wl_seat_interface.name) == 0 && *seat == nullptr) {
+                    *seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+                    wl_seat_add_listener(*seat, &seatListener, nullptr);
                 }
             },
         .global_remove = [](void*, wl_registry*, std::uint32_t) {},
     };
-    wl_registry_add_listener(registry, &listener, nullptr);
-    // The globals, then what the seats say of themselves.
+    wl_seat* seat = nullptr;
+    wl_registry_add_listener(registry, &listener, &seat);
+    // The globals, then what the seat says of itself.
     const int status = wl_display_roundtrip(display) < 0 ? -1 : wl_display_roundtrip(display);
+    if (seat != nullptr)
+        wl_seat_destroy(seat);
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return status < 0 ? 1 : 0;
