@@ -1,6 +1,6 @@
-# Shared by the compositors' wrappers, with-sway.sh, with-phoc.sh and
-# with-kwin.sh (sourced, not run). Each wrapper starts its compositor
-# privately and runs a command beside it, which finds:
+# Shared by the compositors' wrappers, with-sway.sh, with-phoc.sh,
+# with-kwin.sh and with-labwc.sh (sourced, not run). Each wrapper starts
+# its compositor privately and runs a command beside it, which finds:
 #   WAYLAND_DISPLAY        the compositor's socket (a full path)
 #   COMPOSITOR_PID         its process id
 #   COMPOSITOR_LOG         its log

@@ -2,7 +2,7 @@
 # run): the outputs the cases make, the program started and its end
 # awaited, and the checks of its outputs' screenshots. A program started
 # with the as_user array set runs through that command. COMPOSITOR names
-# the compositor (sway, the default, phoc or kwin), whose
+# the compositor (sway, the default, phoc, kwin or labwc), whose
 # with-COMPOSITOR.sh runs the case and gives what compositor.sh lists.
 as_user=()
 compositor=${COMPOSITOR:-sway}
@@ -26,10 +26,10 @@ for entry in "${layout[@]}"; do
   places[$name]=$((width * 2 / scale))x$((height * 2 / scale))+$((left * 2))+0
 done
 
-# KWin filters where it enlarges by a viewport: the picture
+# KWin and labwc filter where they enlarge by a viewport: the picture
 # --compositor-scaling gives is blurred there.
 viewports_filtered=false
-[ "$compositor" = kwin ] && viewports_filtered=true
+case $compositor in kwin | labwc) viewports_filtered=true ;; esac
 
 # The outputs as the compositor's wrapper takes them; where it can make
 # outputs as it runs, HEADLESS-2 and -3 come later.
@@ -42,6 +42,7 @@ compositor_lines() {
       sway) echo "output $name mode $size pos $left 0 scale $scale" ;;
       phoc) [ "$name" != HEADLESS-3 ] && printf '%s\n' "[output:$name]" "mode = $size" "scale = $scale" "x = $left" 'y = 0' ;;
       kwin) echo "$name $size $scale $left$([ "$name" = HEADLESS-3 ] && echo ' off')" ;;
+      labwc) echo "$name $size $scale $left" ;;
     esac
   done
 }

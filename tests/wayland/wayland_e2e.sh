@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # sinecloud-wayland as people run it, on a private headless compositor
-# (COMPOSITOR: sway, the default, phoc or kwin) that its
+# (COMPOSITOR: sway, the default, phoc, kwin or labwc) that its
 # with-COMPOSITOR.sh started (two outputs side by side, the second at
 # scale 2), on weston (which has no layer-shell), and with bad input.
-#   [COMPOSITOR=phoc|kwin] wayland_e2e.sh CASE SINECLOUD_WAYLAND VIRTUAL_POINTER
+#   [COMPOSITOR=phoc|kwin|labwc] wayland_e2e.sh CASE SINECLOUD_WAYLAND VIRTUAL_POINTER
 set -u
 case=$1 program=$2 virtual_pointer=$3
 
