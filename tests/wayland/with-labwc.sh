@@ -63,7 +63,11 @@ export LABWC_OUTPUTS=$runtime/outputs
 # An Xcursor theme of one transparent pixel, for labwc's default cursor:
 # the file's header, its table of one image, and the image (size 24, 1 x 1,
 # hot spot 0 0, no delay, pixel 0).
-le32() { printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $(($1 >> 8 & 255)))\\$(printf %03o $(($1 >> 16 & 255)))\\$(printf %03o $(($1 >> 24 & 255)))"; }
+# Each number is four bytes, the lowest first.
+le32() {
+  local shift
+  for shift in 0 8 16 24; do printf '%b' "\\$(printf %03o $(($1 >> shift & 255)))"; done
+}
 mkdir -p "$runtime/.icons/transparent/cursors"
 {
   printf Xcur; le32 16; le32 65536; le32 1
