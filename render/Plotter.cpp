@@ -45,7 +45,7 @@ void ProjectPendingPoints(CertifiedBatch& projected, int start, const FrameAngle
         const RotatedPoint rotated = RotatePoint(start + k, angles);
         const std::int32_t row = RowOf<TruncateToInt32Fast>(rotated);
         const std::int32_t col = ColumnOf<TruncateToInt32Fast>(rotated);
-        projected.inside[k] = RowInside(row) & ColumnInside(col);
+        projected.inside[k] = RowInside(row) && ColumnInside(col);
         projected.base[k] = projected.inside[k] ? row * FrameWidth + col : 0;
         projected.shade[k] = static_cast<std::int32_t>(ShadeOf<TruncateToInt32Fast>(rotated));
     }
