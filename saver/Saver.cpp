@@ -1,8 +1,9 @@
 // The saver window procedure under libscrnsave: creates the 320 x 240 DIB
 // that is the frameBuffer, draws one frame per WM_PAINT, at most 30 a
 // second, and stretches it onto the window (onto each monitor in full
-// screen), with the attractor's statistics as the caption; in full screen,
-// a pointer that only jitters does not end it.
+// screen, through a window per monitor where there are several), with the
+// attractor's statistics as the caption; in full screen, a pointer that
+// only jitters does not end it.
 #include "Saver.h"
 
 #include <scrnsave.h>
@@ -58,6 +59,122 @@ void CopyPicture(HDC paintDC, const RECT& to)
                FrameWidth, FrameHeight, SRCCOPY);
 }
 
+// Wine 10 shows a window that covers a whole monitor on that monitor alone
+// (the one it overlaps most), so the library's one window across every
+// monitor would show on one monitor only, and with another monitor's part
+// of the picture. With several monitors the full screen therefore becomes
+// a window per monitor: the library's window keeps the primary monitor, and
+// each other monitor gets a window that shows the same picture and passes
+// the pointer's input on. Windows itself shows the same either way.
+constexpr UINT SpreadMessage = WM_APP + 1;
+constexpr int MaxMonitors = 16;
+HWND monitorWindows[MaxMonitors];
+int monitorWindowCount = 0;
+HWND saverWindow = nullptr;
+
+// The picture on a monitor's window: on exposure, and once a frame.
+LRESULT CALLBACK MonitorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC paintDC = BeginPaint(window, &paint);
+        RECT client;
+        GetClientRect(window, &client);
+        if (saverState.memoryDC != nullptr)
+            CopyPicture(paintDC, client);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_MOUSEACTIVATE:
+        // The library ends the saver when its window loses the activation.
+        return MA_NOACTIVATE;
+    case WM_SETCURSOR:
+        SetCursor(nullptr);
+        return TRUE;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        return saverWindow != nullptr ? SendMessageA(saverWindow, message, wParam, lParam) : 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+struct MonitorList {
+    RECT rects[MaxMonitors];
+    int count;
+    int primary;
+};
+
+BOOL CALLBACK ListMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
+{
+    auto& list = *reinterpret_cast<MonitorList*>(data);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (list.count == MaxMonitors) {
+        // More monitors than windows kept: the library's one window stays.
+        list.primary = -1;
+        return FALSE;
+    }
+    if (!GetMonitorInfoA(monitor, &info))
+        return TRUE;
+    if (info.dwFlags & MONITORINFOF_PRIMARY)
+        list.primary = list.count;
+    list.rects[list.count++] = info.rcMonitor;
+    return TRUE;
+}
+
+// Once the library's window shows, a window for each monitor but the
+// primary, above it; then the library's window shrinks to the primary. If
+// any window cannot be made, the library's window stays as it was.
+void SpreadOverMonitors(HWND window)
+{
+    MonitorList list{};
+    list.primary = -1;
+    EnumDisplayMonitors(nullptr, nullptr, ListMonitor, reinterpret_cast<LPARAM>(&list));
+    if (list.count < 2 || list.primary < 0)
+        return;
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = MonitorWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = "SinecloudMonitor";
+    RegisterClassA(&windowClass);
+    saverWindow = window;
+    for (int index = 0; index < list.count; ++index) {
+        if (index == list.primary)
+            continue;
+        const RECT& rect = list.rects[index];
+        HWND monitorWindow = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "SinecloudMonitor",
+                                             "", WS_POPUP, rect.left, rect.top, rect.right - rect.left,
+                                             rect.bottom - rect.top, window, nullptr, instance, nullptr);
+        if (monitorWindow == nullptr) {
+            while (monitorWindowCount > 0)
+                DestroyWindow(monitorWindows[--monitorWindowCount]);
+            return;
+        }
+        monitorWindows[monitorWindowCount++] = monitorWindow;
+    }
+    for (int index = 0; index < monitorWindowCount; ++index)
+        ShowWindow(monitorWindows[index], SW_SHOWNOACTIVATE);
+    const RECT& primary = list.rects[list.primary];
+    SetWindowPos(window, HWND_TOPMOST, primary.left, primary.top, primary.right - primary.left,
+                 primary.bottom - primary.top, SWP_NOACTIVATE);
+}
+
+// The frame on every monitor's own window, drawn now rather than when the
+// queue next allows a paint.
+void ShowOnMonitorWindows()
+{
+    for (int index = 0; index < monitorWindowCount; ++index) {
+        InvalidateRect(monitorWindows[index], nullptr, FALSE);
+        UpdateWindow(monitorWindows[index]);
+    }
+}
+
 struct MonitorCopy {
     HWND window;
     HDC paintDC;
@@ -81,10 +198,11 @@ BOOL CALLBACK CopyToMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
 // In full screen the library's window spans the virtual screen, every
 // monitor: each gets the whole picture, rather than one stretch across all
 // split at the bezels. With one monitor this is the one copy onto the
-// client area; the preview always is.
+// client area; the preview always is, and so is the library's window once
+// each monitor has a window of its own.
 void ShowPicture(HWND window, HDC paintDC)
 {
-    if (fChildPreview) {
+    if (fChildPreview || monitorWindowCount > 0) {
         RECT client;
         GetClientRect(window, &client);
         CopyPicture(paintDC, client);
@@ -137,6 +255,7 @@ LRESULT PaintFrame(HWND window)
     SetWindowTextA(window, caption);
     ShowPicture(window, paintDC);
     EndPaint(window, &paint);
+    ShowOnMonitorWindows();
     InvalidateRect(window, nullptr, FALSE);
     return 0;
 }
@@ -168,9 +287,15 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 {
     switch (message) {
     case WM_CREATE:
-        if (!fChildPreview)
+        if (!fChildPreview) {
             saverState.cursorPosition(&saverState.pointerStart);
+            PostMessageA(window, SpreadMessage, 0, 0);
+        }
         return CreatePicture(window);
+    case SpreadMessage:
+        if (!fChildPreview && monitorWindowCount == 0)
+            SpreadOverMonitors(window);
+        return 0;
     case WM_MOUSEMOVE:
         if (PointerJitters())
             return 0;

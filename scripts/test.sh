@@ -2,7 +2,8 @@
 # Install what is missing, build, and run every test: the native build, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, an
 # unoptimised build (which shows that no AVX2 code can stand in for shared
-# code at any optimisation level), the 32-bit Windows build under Wine, and
+# code at any optimisation level; the front ends' end-to-end cases run in
+# the first two), the 32-bit Windows build under Wine, and
 # the WebAssembly build under node and in headless Chromium. Every preset
 # runs, whatever an earlier one did; the end lists each one's result, and
 # the exit code is 1 when any failed.

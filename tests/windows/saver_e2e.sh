@@ -194,10 +194,15 @@ case $case in
     grep -q 'DUMMY0 640/[0-9]*x480/[0-9]*+0+0' "$work/monitors" && grep -q 'DUMMY1 800/[0-9]*x600/[0-9]*+640+0' "$work/monitors" ||
       fail "the server shows other monitors: $(cat "$work/monitors")"
     saver=$fixed
+    xdotool mousemove 1000 300
     start_saver /s
     window=$(wait_for_name '^#' 300) || fail "no saver window appeared"
     sleep 3
     import -window root "$work/screens.png" || fail "no screenshot"
+    # Where the saver's X windows are, for a reader of a failure (Wine 10
+    # keeps a window that covers whole monitors to the one it overlaps most).
+    echo "the saver's windows: $(xwininfo -root -children | grep -F '"sinecloud_fixed.scr"' | grep -v ' 1x1+' |
+      sed 's/.*  \([0-9]*x[0-9]*+[-0-9]*+[-0-9]*\)  .*/\1/' | tr '\n' ' ')"
     # Each monitor's part, brought to 320 x 240, is the same whole picture
     # (up to the frame the copies of one screenshot may straddle); one
     # picture stretched across both would differ from monitor to monitor.
@@ -207,6 +212,9 @@ case $case in
     difference=$(compare -metric RMSE "$work/first.png" "$work/second.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
     echo "the two monitors' pictures differ by an RMSE of $difference"
     awk -v d="$difference" 'BEGIN { exit !(d < 0.03) }' || fail "the monitors show different pictures (RMSE $difference)"
+    # A movement on the second monitor still ends the saver.
+    xdotool mousemove 1100 300
+    expect_exit_zero "a movement on the second monitor" 10
     ;;
   preview-missing)
     start_saver /p 12345
