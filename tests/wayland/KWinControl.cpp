@@ -136,7 +136,6 @@ int Input(wl_display* display, Globals& g, int count, char** steps)
             return 1;
         }
     }
-    org_kde_kwin_fake_input_destroy(g.fakeInput);
     return wl_display_roundtrip(display) < 0 ? 1 : 0;
 }
 
@@ -222,6 +221,15 @@ int main(int argc, char** argv)
     wl_registry_add_listener(registry, &registryListener, &g);
     wl_display_roundtrip(display);
     const int status = command == "input" ? Input(display, g, argc - 2, argv + 2) : Outputs(display, g, argc - 2, argv + 2);
+    // Every proxy freed, so that a leak checker sees none.
+    if (g.fakeInput != nullptr)
+        org_kde_kwin_fake_input_destroy(g.fakeInput);
+    if (g.management != nullptr)
+        kde_output_management_v2_destroy(g.management);
+    for (const auto& device : g.devices)
+        kde_output_device_v2_destroy(device->device);
+    wl_registry_destroy(registry);
+    wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return status;
 }
