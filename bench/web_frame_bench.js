@@ -6,7 +6,7 @@
 // Chromium throttles the page's thread only, never a worker, so the
 // throttled runs hide Worker from the page, which then runs the core on its
 // own thread (as a browser without workers does). The page carries no
-// meter: this script wraps requestAnimationFrame and putImageData before
+// meter: this script wraps requestAnimationFrame and the canvas's draw before
 // the page's or the worker's scripts run.
 //   NODE_PATH=.deps/puppeteer/node_modules node bench/web_frame_bench.js [SITE_DIR] [FRAMES] [SECONDS]
 'use strict';
@@ -14,7 +14,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {serveFolder, launchChromium, drawnPage} = require('../tests/web/chromium.js');
+const {serveFolder, launchChromium, drawnPage, inEveryThread, softwareWebGL} = require('../tests/web/chromium.js');
 
 const siteDir = path.resolve(process.argv[2] || 'build/web/web/site');
 const frames = Number(process.argv[3] || 300);
@@ -27,13 +27,14 @@ const query = 'counter=0x12345678:1000003';
 function installMeter() {
   const meter = self.frameMeter = {frames: 0, milliseconds: 0, first: 0, last: 0};
   let drew = false;
-  for (const name of ['CanvasRenderingContext2D', 'OffscreenCanvasRenderingContext2D']) {
+  for (const [name, method] of [['CanvasRenderingContext2D', 'putImageData'],
+    ['OffscreenCanvasRenderingContext2D', 'putImageData'], ['WebGLRenderingContext', 'drawArrays']]) {
     const type = self[name];
     if (!type) continue;
-    const put = type.prototype.putImageData;
-    type.prototype.putImageData = function(...args) {
+    const draw = type.prototype[method];
+    type.prototype[method] = function(...args) {
       drew = true;
-      return put.apply(this, args);
+      return draw.apply(this, args);
     };
   }
   const request = self.requestAnimationFrame;
@@ -54,49 +55,69 @@ function hideWorker() {
   delete window.Worker;
 }
 
-// A page with the meter in it and in any worker it starts; resolves to
-// {page, meter()}, meter() reading the thread that drew.
-async function meteredPage(browser, viewport, withWorker, rate) {
-  const page = await browser.newPage();
-  await page.setViewport(viewport);
-  if (!withWorker) await page.evaluateOnNewDocument(hideWorker);
-  await page.evaluateOnNewDocument(installMeter);
-  await page.emulateCPUThrottling(rate);
-  const session = await page.createCDPSession();
-  let worker = null;
-  session.on('Target.attachedToTarget', async (event) => {
-    if (event.targetInfo.type !== 'worker') return;
-    worker = session.connection().session(event.sessionId);
-    await worker.send('Runtime.evaluate', {expression: `(${installMeter})()`});
-    await worker.send('Runtime.runIfWaitingForDebugger');
+// The core's frame replaced by the first one again: the page as it is,
+// drawing 30 frames a second, without the core's work.
+function standInCore() {
+  let made;
+  Object.defineProperty(self, 'createSinecloud', {
+    configurable: true,
+    get: () => made,
+    set(create) {
+      made = (...args) => create(...args).then((core) => {
+        const frame = core._PageFrame;
+        let words = 0;
+        // Emscripten's export replaces itself on its first call: not this one.
+        Object.defineProperty(core, '_PageFrame', {
+          get: () => (milliseconds) => (words === 0 ? (words = frame(milliseconds)) : words),
+          set() {},
+        });
+        return core;
+      });
+    },
   });
-  await session.send('Target.setAutoAttach', {autoAttach: true, waitForDebuggerOnStart: true, flatten: true});
-  const meter = async () => {
-    if (worker === null) return page.evaluate(() => self.frameMeter);
-    const reply = await worker.send('Runtime.evaluate', {expression: 'self.frameMeter', returnByValue: true});
-    return reply.result.value;
-  };
-  return {page, meter, thread: () => (worker === null ? 'page' : 'worker')};
 }
 
-async function frameCost(browser, base, rate, withWorker) {
-  const {page, meter, thread} = await meteredPage(browser, {width: 1280, height: 960}, withWorker, rate);
+const Big = {width: 1280, height: 960};
+
+// A page with the meter in it and in any worker it starts, and the set-ups
+// of `kind` ({worker, webgl, standIn}); resolves to {page, meter(),
+// thread()}, meter() reading the thread that drew.
+async function meteredPage(browser, viewport, kind, rate) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  if (!kind.worker) await page.evaluateOnNewDocument(hideWorker);
+  await page.emulateCPUThrottling(rate);
+  const evaluate = await inEveryThread(page, [kind.webgl && softwareWebGL, kind.standIn && standInCore, installMeter]
+    .filter(Boolean));
+  let inWorker = false;
+  page.on('workercreated', () => { inWorker = true; });
+  return {page, meter: () => evaluate('self.frameMeter'), thread: () => (inWorker ? 'worker' : 'page')};
+}
+
+const describe = (kind, thread) =>
+  `${thread}${kind.webgl ? ', software WebGL' : ''}${kind.standIn ? ', stand-in core' : ''}` +
+  `${kind.window ? `, ${kind.window.width} x ${kind.window.height} window` : ''}`;
+
+async function frameCost(browser, base, rate, kind) {
+  const {page, meter, thread} = await meteredPage(browser, Big, kind, rate);
   await drawnPage(page, `${base}/sinecloud.html?${query}&frames=${frames}`, frames, 900000);
   const cost = await meter();
   const mean = cost.milliseconds / cost.frames;
-  console.log(`| ${rate}x | ${thread()} | ${cost.frames} | ${mean.toFixed(2)} ms | ${(mean / Budget).toFixed(2)} | ` +
-              `${((cost.frames - 1) / ((cost.last - cost.first) / 1000)).toFixed(1)} |`);
+  console.log(`| ${rate}x | ${describe(kind, thread())} | ${cost.frames} | ${mean.toFixed(2)} ms | ` +
+              `${(mean / Budget).toFixed(2)} | ${((cost.frames - 1) / ((cost.last - cost.first) / 1000)).toFixed(1)} |`);
   await page.close();
 }
 
-// Processor ticks of a process and all it started.
+// Processor ticks of a process and all it started, by Chromium's kind of
+// process.
 function treeTicks(pid) {
-  let ticks = 0;
+  const ticks = {renderer: 0, 'gpu-process': 0, other: 0};
   const visit = (id) => {
     try {
       const stat = fs.readFileSync(`/proc/${id}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]);
+      const type = (fs.readFileSync(`/proc/${id}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) || [])[1];
+      ticks[type in ticks ? type : 'other'] += Number(fields[11]) + Number(fields[12]);
       for (const task of fs.readdirSync(`/proc/${id}/task`))
         for (const child of fs.readFileSync(`/proc/${id}/task/${task}/children`, 'utf8').split(' ').filter(Boolean))
           visit(child);
@@ -108,8 +129,8 @@ function treeTicks(pid) {
   return ticks;
 }
 
-async function coreShare(browser, base, withWorker) {
-  const {page, thread} = await meteredPage(browser, {width: 1280, height: 960}, withWorker, 1);
+async function coreShare(browser, base, kind) {
+  const {page, thread} = await meteredPage(browser, kind.window || Big, kind, 1);
   await page.goto(`${base}/sinecloud.html?${query}`);
   await new Promise((resolve) => setTimeout(resolve, 3000));
   const pid = browser.process().pid;
@@ -117,8 +138,11 @@ async function coreShare(browser, base, withWorker) {
   const before = treeTicks(pid), began = process.hrtime.bigint();
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
   const after = treeTicks(pid), ended = process.hrtime.bigint();
-  const share = (after - before) / hz / (Number(ended - began) / 1e9);
-  console.log(`| ${thread()} | ${(100 * share).toFixed(1)}% |`);
+  const part = (type) => (after[type] - before[type]) / hz / (Number(ended - began) / 1e9);
+  const share = part('renderer') + part('gpu-process') + part('other');
+  const percent = (value) => `${(100 * value).toFixed(1)}%`;
+  console.log(`| ${describe(kind, thread())} | ${percent(share)} | ${percent(part('renderer'))} | ` +
+              `${percent(part('gpu-process'))} | ${percent(part('other'))} |`);
   await page.close();
   return share;
 }
@@ -131,14 +155,20 @@ async function main() {
     console.log(`\n${frames} frames of the page at 1280 x 960, golden run A's counter:\n`);
     console.log('| throttling | core on the thread of | frames | a frame | of 33.3 ms | frames a second |');
     console.log('|---|---|---|---|---|---|');
-    await frameCost(browser, base, 1, true);
-    for (const rate of [1, 4, 6]) await frameCost(browser, base, rate, false);
-    console.log(`\nShare of a core, all of Chromium's processes, ${seconds} s at 30 frames a second:\n`);
-    console.log('| core on the thread of | share |');
-    console.log('|---|---|');
-    const inWorker = await coreShare(browser, base, true);
-    const onPage = await coreShare(browser, base, false);
+    await frameCost(browser, base, 1, {worker: true});
+    await frameCost(browser, base, 1, {worker: true, webgl: true});
+    for (const rate of [1, 4, 6]) await frameCost(browser, base, rate, {});
+    console.log(`\nShare of a core, Chromium's processes, ${seconds} s at 30 frames a second, 1280 x 960 unless given:\n`);
+    console.log('| core on the thread of | all | renderer | GPU process | browser and the rest |');
+    console.log('|---|---|---|---|---|');
+    const inWorker = await coreShare(browser, base, {worker: true});
+    const onPage = await coreShare(browser, base, {});
+    const standIn = await coreShare(browser, base, {worker: true, standIn: true});
+    await coreShare(browser, base, {standIn: true});
+    await coreShare(browser, base, {worker: true, standIn: true, window: {width: 320, height: 240}});
+    await coreShare(browser, base, {worker: true, webgl: true});
     console.log(`\nthe worker's page takes ${(inWorker / onPage).toFixed(2)} times the share of the page-thread one; ` +
+                `without the core's work, ${(standIn / inWorker).toFixed(2)} times its share; ` +
                 `load ${os.loadavg()[0].toFixed(2)} at the end`);
   } finally {
     await close();

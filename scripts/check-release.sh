@@ -28,6 +28,25 @@ work=$(mktemp -d /var/tmp/sinecloud-release.XXXXXX)
 root=$work/root
 echo "check-release: $release, logs in $logs"
 
+archives=$debian_root_cache/$release-archives
+
+# Copies the packages in folder FROM to folder TO that TO lacks: as hard
+# links where both are on one file system.
+copy_debs() {
+  find "$1" -maxdepth 1 -name '*.deb' -exec cp -n -l -t "$2/" {} + 2> /dev/null ||
+    find "$1" -maxdepth 1 -name '*.deb' -exec cp -n -t "$2/" {} +
+}
+
+# The packages apt fetched in earlier runs, as a mirror near the machine
+# would keep them, go into the root's own folder, so that two runs at the
+# same time never meet on apt's lock; what a run fetched is kept for the
+# next, one run at a time.
+link_archives() { mkdir -p "$archives" && copy_debs "$archives" "$root/var/cache/apt/archives"; }
+keep_archives() {
+  [ -d "$root/var/cache/apt/archives" ] && [ -d "$archives" ] || return 0
+  ( flock 8 && copy_debs "$root/var/cache/apt/archives" "$archives" ) 8> "$archives.lock"
+}
+
 cleanup() {
   local pid
   # A second signal must not cut the unmounting short.
@@ -36,6 +55,7 @@ cleanup() {
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
     [ "$(readlink "/proc/$pid/root" 2> /dev/null)" = "$root" ] && kill -KILL "$pid" 2> /dev/null
   done
+  keep_archives
   if debian_root_unmount "$root"; then
     rm -rf --one-file-system "$work"
   else
@@ -68,10 +88,7 @@ make_root() {
     printf '#!/bin/sh\nexit 101\n' > "$root/usr/sbin/policy-rc.d" && chmod 755 "$root/usr/sbin/policy-rc.d" &&
     # The root is thrown away after the run: dpkg need not sync every file.
     echo force-unsafe-io > "$root/etc/dpkg/dpkg.cfg.d/sinecloud-unsafe-io" &&
-    # The packages apt fetches are kept for the next run, as a mirror near
-    # the machine would.
-    mkdir -p "$debian_root_cache/$release-archives/partial" &&
-    mount --bind "$debian_root_cache/$release-archives" "$root/var/cache/apt/archives" &&
+    link_archives &&
     git clone -q --no-hardlinks "$checkout" "$root/root/project" &&
     echo "the clone's HEAD: $(git -C "$root/root/project" log -1 --format='%h %s')"
 }

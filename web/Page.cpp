@@ -1,8 +1,8 @@
 // The page's side of the core, called from sinecloud-page.js: the counter,
-// the frames and the clock from the address, one frame at a time as RGBA
-// for the canvas, the statistics line, and the recipe of the frame on show
-// for a saved picture (sinecloud-save.js deflates its state and writes the
-// PNG).
+// the frames and the clock from the address, one frame at a time as the
+// core's words (and as RGBA where the canvas needs them), the statistics
+// line, and the recipe of the frame on show for a saved picture
+// (sinecloud-save.js deflates its state and writes the PNG).
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -124,8 +124,9 @@ EMSCRIPTEN_KEEPALIVE const char* PageMessage() { return page.message.c_str(); }
 EMSCRIPTEN_KEEPALIVE int PageFrames() { return page.settings.frames; }
 
 // The next frame, its clock the page's time in milliseconds unless fixed,
-// as RGBA bytes.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageFrame(double milliseconds)
+// as the core's words (blue, green, red, intensity bytes), which a WebGL
+// canvas takes as they are.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* PageFrame(double milliseconds)
 {
     if (page.settings.fixedClock)
         page.time = page.time + page.settings.timeStep;
@@ -133,6 +134,12 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageFrame(double milliseconds)
         page.time = NextTimeValue(page.clock, static_cast<std::int64_t>(milliseconds * 1000), 1000000, page.time);
     sinecloud::DrawFrame(page.pixels, page.time);
     recipe.AfterFrame(page.pixels, page.time);
+    return page.pixels;
+}
+
+// The frame on show as RGBA bytes, for a 2D canvas and the saved picture.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageRgba()
+{
     for (int i = 0; i < FramePixels; ++i) {
         const Rgb rgb = RgbOf(page.pixels[i]);
         page.rgba[4 * i] = rgb.red;

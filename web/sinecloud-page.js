@@ -1,9 +1,10 @@
 // The page: the core's frames into the canvas 30 times a second, the
 // statistics line, a link to the attractor on show and one that saves the
 // picture with its recipe (as s does; sinecloud-save.js writes the PNG).
-// The core runs in a worker that draws into the canvas itself, so the
-// page's own thread stays idle; where a browser has no worker canvas (or
-// the page is opened from a file, where workers are refused) it runs here. This one script is both:
+// The core runs in a worker that draws into the canvas itself (through
+// WebGL where a GPU draws it, else 2D), so the page's own thread stays
+// idle; where a browser has no worker canvas (or the page is opened from a
+// file, where workers are refused) it runs here. This one script is both:
 // the page loads it, and the worker loads it again. From the address:
 //   ?counter=START:STEP   the counter values the generator reads, in turn
 //   ?frames=N             exactly N frames, then it stops
@@ -46,6 +47,80 @@ function readQuery(core, query) {
   return problems;
 }
 
+const WebGLSettings = {alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: false,
+  failIfMajorPerformanceCaveat: true};
+
+// Whether WebGL is drawn by a GPU, asked of a canvas of its own, as a
+// canvas that gave a WebGL context gives no other. Chromium offers its
+// software WebGL even with failIfMajorPerformanceCaveat, so its renderer's
+// name tells.
+function gpuWebGL() {
+  const probe = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(1, 1) : document.createElement('canvas');
+  const gl = probe.getContext('webgl', WebGLSettings);
+  if (gl === null) return false;
+  const info = gl.getExtension('WEBGL_debug_renderer_info');
+  const renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+  const lose = gl.getExtension('WEBGL_lose_context');
+  if (lose) lose.loseContext();
+  return !/swiftshader|llvmpipe|softpipe|software|basic render/i.test(renderer);
+}
+
+// Shows the core's frames on the canvas. WebGL takes the core's words as
+// they are, one texture upload a frame, the shader putting red and blue in
+// their places; it is used only where a GPU draws it (a software WebGL
+// costs twice what a 2D canvas does), and on a lost context the frames
+// wait until it is restored. Else a 2D canvas takes the RGBA bytes the
+// core writes into the ImageData it puts.
+function framePainter(canvas, core) {
+  const gl = gpuWebGL() ? canvas.getContext('webgl', WebGLSettings) : null;
+  if (gl === null) {
+    const context = canvas.getContext('2d', {alpha: false});
+    let image = null;
+    return {kind: '2d', draw() {
+      const rgba = core._PageRgba();
+      if (image === null || image.data.buffer !== core.HEAPU8.buffer)
+        image = new ImageData(new Uint8ClampedArray(core.HEAPU8.buffer, rgba, 4 * PictureWidth * PictureHeight),
+            PictureWidth, PictureHeight);
+      context.putImageData(image, 0, 0);
+    }};
+  }
+  const setUp = () => {
+    const shader = (type, source) => {
+      const made = gl.createShader(type);
+      gl.shaderSource(made, source);
+      gl.compileShader(made);
+      return made;
+    };
+    const program = gl.createProgram();
+    // A square over the canvas; the picture's first row at its top.
+    gl.attachShader(program, shader(gl.VERTEX_SHADER, `attribute vec2 corner; varying vec2 place;
+      void main() { place = vec2(corner.x, 1.0 - corner.y); gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0); }`));
+    // The words' bytes are blue, green, red and intensity.
+    gl.attachShader(program, shader(gl.FRAGMENT_SHADER, `precision mediump float; uniform sampler2D words;
+      varying vec2 place; void main() { gl_FragColor = vec4(texture2D(words, place).bgr, 1.0); }`));
+    gl.bindAttribLocation(program, 0, 'corner');
+    gl.linkProgram(program);
+    gl.useProgram(program);
+    gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
+    gl.enableVertexAttribArray(0);
+    gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+    gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+    for (const [name, value] of [[gl.TEXTURE_MIN_FILTER, gl.NEAREST], [gl.TEXTURE_MAG_FILTER, gl.NEAREST],
+      [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE], [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE]])
+      gl.texParameteri(gl.TEXTURE_2D, name, value);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, PictureWidth, PictureHeight, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+  };
+  canvas.addEventListener('webglcontextlost', (event) => event.preventDefault());
+  canvas.addEventListener('webglcontextrestored', setUp);
+  setUp();
+  return {kind: 'webgl', draw(words) {
+    gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, PictureWidth, PictureHeight, gl.RGBA, gl.UNSIGNED_BYTE,
+        new Uint8Array(core.HEAPU8.buffer, words, 4 * PictureWidth * PictureHeight));
+    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+  }};
+}
+
 // The frames, wherever the core runs: the address's query read by the core,
 // `report` told of captions (while `showing` holds, and at the end), the
 // link's seed, problems and the end of a ?frames run.
@@ -56,17 +131,9 @@ function runCore(core, canvas, search, report) {
     return {show() {}};
   }
   const frames = core._PageFrames() || Infinity;
-  const context = canvas.getContext('2d', {alpha: false});
-  // The core writes RGBA straight into the image's bytes: no copy.
-  let image = null;
-  let rgba = 0;  // the frame on show's bytes
-  const frame = (milliseconds) => {
-    rgba = core._PageFrame(milliseconds);
-    if (image === null || image.data.buffer !== core.HEAPU8.buffer)
-      image = new ImageData(new Uint8ClampedArray(core.HEAPU8.buffer, rgba, 4 * PictureWidth * PictureHeight),
-          PictureWidth, PictureHeight);
-    context.putImageData(image, 0, 0);
-  };
+  const painter = framePainter(canvas, core);
+  report({painter: painter.kind});
+  const frame = (milliseconds) => painter.draw(core._PageFrame(milliseconds));
 
   let showing = true;
   let caption = '';
@@ -113,10 +180,10 @@ function runCore(core, canvas, search, report) {
     // The frame on show and its recipe, copied at once, before the next
     // frame replaces them.
     save() {
-      if (rgba === 0) return;
+      if (drawn === 0) return;
       const name = core.UTF8ToString(core._PageRecipe());
       const copy = (at, size) => core.HEAPU8.slice(at, at + size);
-      report({saved: {name, rgba: copy(rgba, 4 * PictureWidth * PictureHeight),
+      report({saved: {name, rgba: copy(core._PageRgba(), 4 * PictureWidth * PictureHeight),
         head: copy(core._PageRecipeHead(), core._PageRecipeHeadSize()),
         state: copy(core._PageRecipeState(), core._PageRecipeStateSize())}});
     },
@@ -231,6 +298,7 @@ function startPage() {
     }
     // A ?frames run marks its end, for whoever waits on it.
     if (news.done !== undefined) document.body.dataset.framesDrawn = String(news.done);
+    if (news.painter) document.body.dataset.painter = news.painter;
     if (news.saved) downloadPicture(news.saved).then((name) => { document.body.dataset.saved = name; });
   };
   let run = {show() {}};

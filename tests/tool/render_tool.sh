@@ -307,6 +307,10 @@ hash lines to a closed pipe, SIGPIPE ignored|standard output: Broken pipe|env --
 a frame to a closed pipe|-: Broken pipe|env --default-signal '$tool' --frames 1 --raw - | head -c 10 > /dev/null; echo \${PIPESTATUS[0]} > '$work/status'
 TABLE
 
+# The first processor this test may run on: a container or a cgroup may
+# leave out processor 0.
+first_cpu() { taskset -pc $$ | sed 's/.*: *//; s/[-,].*//'; }
+
 # A poster that does not fit names the address space it needs, which is
 # more than its histogram: here more than the limit it failed under, the
 # histogram's own size. On one core, so that no other thread holds any.
@@ -314,7 +318,7 @@ if ! (ulimit -v 1500000 && "$tool" --help > /dev/null 2>&1); then
   echo "skipped: a poster over ulimit -v (the tool cannot start in 1.5 GB of address space)"
 elif command -v taskset > /dev/null; then
   status=0
-  taskset -c 0 bash -c "ulimit -v 1500000; exec '$tool' --poster 8000x8000 --iterations 1000 --png '$work/big.png'" \
+  taskset -c "$(first_cpu)" bash -c "ulimit -v 1500000; exec '$tool' --poster 8000x8000 --iterations 1000 --png '$work/big.png'" \
     2> "$work/stderr" || status=$?
   needs=$(sed -n 's/.*poster needs \([0-9.]*\) GB of address space.*/\1/p' "$work/stderr")
   [ "$status" = 1 ] && [ -n "$needs" ] && awk -v gb="$needs" 'BEGIN { exit !(gb * 1e9 > 1500000 * 1024) }' ||
@@ -415,11 +419,10 @@ fi
 # The same poster, byte for byte, from one core and from all of them, and
 # whole (its rows are compressed in bands, several at this size).
 if command -v taskset > /dev/null; then
-  first_cpu=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')
   for depth in 8 16; do
     poster="--poster 1024x768 --iterations 3000000 --counter 0x12345678:1000003 --depth $depth"
     # shellcheck disable=SC2086
-    taskset -c "$first_cpu" "$tool" $poster --png "$work/alone.png" && "$tool" $poster --png "$work/all.png" ||
+    taskset -c "$(first_cpu)" "$tool" $poster --png "$work/alone.png" && "$tool" $poster --png "$work/all.png" ||
       fail "poster on one core and on all"
     cmp -s "$work/alone.png" "$work/all.png" || fail "the poster at depth $depth differs between one core and all"
     if command -v convert > /dev/null; then

@@ -94,9 +94,10 @@ case $case in
     read -r most least < <(awk -v s="$started" -v r="$returned" -v e="$(cat "$work/ended")" \
       'BEGIN { printf "%.3f %.3f\n", e - s - 0.3, e - r }')
     echo "it ended at most $most s and at least $least s after the key"
-    # 0.2 s, and half a second more for the input's start and a loaded
-    # machine's wake-ups.
-    awk -v most="$most" 'BEGIN { exit !(most < 0.7) }' || fail "it ended up to $most s after the key (at least $least s)"
+    # Waiting for the next frame would end it seconds after the input
+    # returned. The upper bound also holds the input's own start, which a
+    # loaded machine can make longer than any wait of the program's.
+    awk -v least="$least" 'BEGIN { exit !(least < 0.4) }' || fail "it ended at least $least s after the key (at most $most s)"
     if [ -s "$work/program.log" ]; then fail "it printed: $(cat "$work/program.log")"; fi
     ;;
   namespaces)

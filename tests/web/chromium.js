@@ -59,4 +59,48 @@ async function drawnPage(page, url, frames, timeout = 60000) {
   await page.waitForFunction((n) => document.body.dataset.framesDrawn === String(n), {timeout}, frames);
 }
 
-module.exports = {serveFolder, launchChromium, drawnPage};
+// Runs setUp (a function without arguments, or a list of them) in the page
+// before its scripts and in each worker it starts before the worker's;
+// resolves to a function that evaluates an expression in the last worker
+// (or, without one, in the page) and resolves to its value.
+async function inEveryThread(page, setUp) {
+  const source = [].concat(setUp).map((f) => `(${f})();`).join('\n');
+  await page.evaluateOnNewDocument(source);
+  const session = await page.createCDPSession();
+  let worker = null;
+  session.on('Target.attachedToTarget', async (event) => {
+    if (event.targetInfo.type !== 'worker') return;
+    const attached = session.connection().session(event.sessionId);
+    worker = attached;
+    await attached.send('Runtime.evaluate', {expression: source});
+    await attached.send('Runtime.runIfWaitingForDebugger');
+  });
+  await session.send('Target.setAutoAttach', {autoAttach: true, waitForDebuggerOnStart: true, flatten: true});
+  return async (expression) => {
+    if (worker === null) return page.evaluate(expression);
+    const reply = await worker.send('Runtime.evaluate', {expression, returnByValue: true});
+    return reply.result.value;
+  };
+}
+
+// WebGL drawn in software, which the page refuses (the only WebGL of a
+// headless Chromium), passed off as a GPU's: in the page and in its worker.
+// The last context made is kept as self.webgl, for the tests that lose it.
+function softwareWebGL() {
+  for (const type of [self.HTMLCanvasElement, self.OffscreenCanvas]) {
+    if (!type) continue;
+    const getContext = type.prototype.getContext;
+    type.prototype.getContext = function(kind, attributes) {
+      const context = getContext.call(this, kind, {...attributes, failIfMajorPerformanceCaveat: false});
+      if (kind === 'webgl') self.webgl = context;
+      return context;
+    };
+  }
+  const getParameter = WebGLRenderingContext.prototype.getParameter;
+  const RendererNames = [0x1F01, 0x9246];  // RENDERER, UNMASKED_RENDERER_WEBGL
+  WebGLRenderingContext.prototype.getParameter = function(name) {
+    return RendererNames.includes(name) ? 'a GPU' : getParameter.call(this, name);
+  };
+}
+
+module.exports = {serveFolder, launchChromium, drawnPage, inEveryThread, softwareWebGL};

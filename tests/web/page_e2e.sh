@@ -3,9 +3,10 @@
 # folder the release zip holds (web/make-zip.sh), then the whole-picture
 # check of its window screenshots: each is the 320 x 240 picture enlarged
 # by repeating pixels over the whole window, and lit.
-#   page_e2e.sh WEB_BUILD_DIR RENDER_JS PUPPETEER_NODE_MODULES
+# With `webgl`, the page draws through WebGL (page_test.js webgl).
+#   page_e2e.sh WEB_BUILD_DIR RENDER_JS PUPPETEER_NODE_MODULES [webgl]
 set -u
-build=$1 render=$2 modules=$3
+build=$1 render=$2 modules=$3 mode=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pids=()
@@ -27,7 +28,12 @@ for file in index.html sinecloud.html sinecloud-page.js sinecloud-save.js sinecl
   [ -f "$site/$file" ] || fail "the zip has no $file"
 done
 
-NODE_PATH=$modules node "$here/page_test.js" "$site" "$render" "$work" || fail "the page in Chromium"
+NODE_PATH=$modules node "$here/page_test.js" "$site" "$render" "$work" ${mode:+"$mode"}
+case $? in
+  0) ;;
+  77) exit 77 ;;
+  *) fail "the page in Chromium" ;;
+esac
 shots=("$work"/window-*.png)
 [ -f "${shots[0]}" ] || fail "no screenshot"
 for shot in "${shots[@]}"; do

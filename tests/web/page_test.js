@@ -11,15 +11,18 @@
 // shows; the bar's link stays put as the digits change, and the line is
 // left alone while the bar is hidden. Screenshots of the whole window, once
 // the bar has faded, are written for the caller's whole-picture check.
-//   node page_test.js SITE_DIR RENDER_JS WORK_DIR
+// With `webgl`, the same frames, shapes and screenshots drawn through the
+// page's WebGL (taken though it is drawn in software), and a lost context.
+//   node page_test.js SITE_DIR RENDER_JS WORK_DIR [webgl]
 'use strict';
 
 const childProcess = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const {serveFolder, launchChromium, drawnPage: drawn} = require('./chromium.js');
+const {serveFolder, launchChromium, drawnPage: drawn, inEveryThread, softwareWebGL} = require('./chromium.js');
 
-const [siteDir, renderTool, work] = process.argv.slice(2);
+const [siteDir, renderTool, work, mode] = process.argv.slice(2);
+let skipped = false;
 const TimeLimit = 280000;
 
 // Runs of the tool's command line syntax; frames are drawn at 30 a second.
@@ -33,16 +36,20 @@ const windows = [{width: 640, height: 480}, {width: 1000, height: 750}];
 const phone = {width: 390, height: 844, hasTouch: true, isMobile: true};
 
 // Browsers the page must also serve: one without WebAssembly SIMD, one
-// without workers; each set up before the page's scripts run.
+// without workers, and the two with a WebGL to draw with; each set up
+// before the page's scripts run (`everywhere` also in the worker).
 const browsers = {
-  full: () => {},
-  noSimd: () => {
-    const validate = WebAssembly.validate;
-    WebAssembly.validate = (bytes) => !new Uint8Array(bytes).includes(0xfd) && validate(bytes);
+  full: {painter: '2d'},
+  noSimd: {
+    painter: '2d',
+    page: () => {
+      const validate = WebAssembly.validate;
+      WebAssembly.validate = (bytes) => !new Uint8Array(bytes).includes(0xfd) && validate(bytes);
+    },
   },
-  noWorker: () => {
-    delete window.Worker;
-  },
+  noWorker: {painter: '2d', page: () => { delete window.Worker; }},
+  webgl: {painter: 'webgl', everywhere: softwareWebGL},
+  webglNoWorker: {painter: 'webgl', everywhere: softwareWebGL, page: () => { delete window.Worker; }},
 };
 
 // The tool's final frame of a run, as bytes B G R I per pixel, and its
@@ -69,7 +76,9 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 async function openPage(browser, kind, viewport) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
-  await page.evaluateOnNewDocument(browsers[kind]);
+  const {page: setUp, everywhere} = browsers[kind];
+  if (setUp) await page.evaluateOnNewDocument(setUp);
+  page.inWorker = everywhere ? await inEveryThread(page, everywhere) : null;
   page.problems = [];
   page.on('pageerror', (error) => page.problems.push(String(error)));
   return page;
@@ -106,13 +115,26 @@ function firstDifference(rgba, expected) {
 }
 
 // The canvas, which a worker may still be handing its last frame to, comes
-// to equal the tool's frame.
-async function expectCanvas(page, expected, what) {
+// to equal the tool's frame. A WebGL canvas of the page's own thread is
+// cleared once shown, so the 640 x 480 window (the picture twice its size)
+// is read instead, once the bar has gone.
+async function expectCanvas(page, expected, what, kind) {
+  if (kind === 'webglNoWorker') await barIdle(page);
   let difference = 'no frame';
   for (let attempt = 0; attempt < 50 && difference !== null; ++attempt) {
     if (attempt > 0) await sleep(100);
-    const address = await page.$eval('#picture', (canvas) => canvas.toDataURL());
-    difference = firstDifference((await decodePng(page, address)).rgba, expected);
+    let rgba;
+    if (kind === 'webglNoWorker') {
+      const shot = await windowPixels(page);
+      check(shot.width === 640 && shot.height === 480, `${what}: the window is ${shot.width}x${shot.height}`);
+      rgba = new Uint8Array(4 * 320 * 240);
+      for (let y = 0; y < 240; ++y)
+        for (let x = 0; x < 320; ++x) rgba.set(shot.rgba.slice(4 * (2 * y * 640 + 2 * x), 4 * (2 * y * 640 + 2 * x) + 4), 4 * (320 * y + x));
+    } else {
+      const address = await page.$eval('#picture', (canvas) => canvas.toDataURL());
+      rgba = (await decodePng(page, address)).rgba;
+    }
+    difference = firstDifference(Array.from(rgba), expected);
   }
   check(difference === null, `${what}: ${difference}`);
 }
@@ -134,11 +156,13 @@ async function checkRun(browser, base, served, run, kind, expectedSite) {
   const from = served.length;
   await drawnPage(page, base, runQuery(run), run.frames);
   const expected = toolFrame(run);
-  await expectCanvas(page, expected, what);
+  await expectCanvas(page, expected, what, kind);
   const shown = await page.evaluate(() => ({
     statistics: document.getElementById('statistics').textContent,
     link: document.getElementById('share').hidden ? null : document.getElementById('share').getAttribute('href'),
+    painter: document.body.dataset.painter,
   }));
+  check(shown.painter === browsers[kind].painter, `${what}: drawn with ${shown.painter}, not ${browsers[kind].painter}`);
   check(shown.statistics === expected.caption, `${what}: statistics "${shown.statistics}", the tool's "${expected.caption}"`);
   const seed = expected.caption.match(/\[([0-9A-F]{8})\]/)[1];
   check(shown.link === `?counter=0x${seed}:0`, `${what}: the link is ${shown.link}, not to seed ${seed}`);
@@ -152,7 +176,8 @@ async function checkRun(browser, base, served, run, kind, expectedSite) {
   check(again.includes(`[${seed}]`), `${what}: the link's page shows "${again}", not seed ${seed}`);
   check(page.problems.length === 0, `${what}: the page reported: ${page.problems.join('; ')}`);
   await page.close();
-  console.log(`${what}: the canvas is the tool's frame, drawn on the ${site.thread} thread by ${site.loaders}, ` +
+  console.log(`${what}: the canvas is the tool's frame, drawn on the ${site.thread} thread by ${site.loaders} ` +
+              `with ${shown.painter}, ` +
               `"${shown.statistics}", link ${shown.link}`);
 }
 
@@ -233,9 +258,9 @@ async function windowPixels(page) {
 // On a phone's screen the picture keeps its 4:3 shape: each window pixel
 // well inside one enlarged picture pixel shows that pixel, and any band
 // beside the picture is black.
-async function checkFit(browser, base, fit) {
+async function checkFit(browser, base, fit, kind = 'full') {
   const run = runs[0];
-  const page = await openPage(browser, 'full', phone);
+  const page = await openPage(browser, kind, phone);
   await drawnPage(page, base, `${runQuery(run)}${fit ? `&fit=${fit}` : ''}`, run.frames);
   await barIdle(page);
   const shot = await windowPixels(page);
@@ -268,7 +293,7 @@ async function checkFit(browser, base, fit) {
   }
   check(compared > phone.width * phone.height / 5, `fit ${fit}: only ${compared} pixels compared`);
   await page.close();
-  console.log(`fit ${fit || 'cover (the default)'} at 390x844: the picture ${(320 * scale).toFixed(1)}x` +
+  console.log(`${kind} browser, fit ${fit || 'cover (the default)'} at 390x844: the picture ${(320 * scale).toFixed(1)}x` +
               `${(240 * scale).toFixed(1)} keeps its shape, ${compared} window pixels checked`);
 }
 
@@ -409,10 +434,10 @@ async function checkFromFile(browser) {
   console.log(`from a file: "${statistics}"`);
 }
 
-async function screenshots(browser, base) {
+async function screenshots(browser, base, kind = 'full') {
   const run = runs[0];
   for (const size of windows) {
-    const page = await openPage(browser, 'full', size);
+    const page = await openPage(browser, kind, size);
     await drawnPage(page, base, runQuery(run), run.frames);
     await barIdle(page);
     const file = path.join(work, `window-${size.width}x${size.height}.png`);
@@ -420,6 +445,44 @@ async function screenshots(browser, base) {
     await page.close();
     console.log(file);
   }
+}
+
+// A WebGL context lost while the frames come and then restored: the page
+// draws on, and its last frame is the tool's.
+async function checkLostContext(browser, base, kind) {
+  const run = {counter: '0x12345678:1000003', frames: 150, timeStep: '2'};
+  const what = `${kind} browser, its WebGL context lost and restored`;
+  const page = await openPage(browser, kind, windows[0]);
+  await page.goto(`${base}/sinecloud.html?${runQuery(run)}`);
+  await page.waitForFunction(() => document.getElementById('statistics').textContent.startsWith('#'), {timeout: 60000});
+  await page.inWorker("(self.loseContext = self.webgl.getExtension('WEBGL_lose_context')).loseContext()");
+  await sleep(300);
+  check(await page.inWorker('self.webgl.isContextLost()'), `${what}: the context was not lost`);
+  await page.inWorker('self.loseContext.restoreContext()');
+  const early = await page.evaluate(() => document.body.dataset.framesDrawn);
+  check(early === undefined, `${what}: the run ended before the context came back`);
+  await page.waitForFunction((n) => document.body.dataset.framesDrawn === String(n), {timeout: 60000}, run.frames);
+  await expectCanvas(page, toolFrame(run), what, kind);
+  check(page.problems.length === 0, `${what}: the page reported: ${page.problems.join('; ')}`);
+  await page.close();
+  console.log(`${what}: the last frame is the tool's`);
+}
+
+// The WebGL path, in a Chromium whose WebGL is drawn in software: the
+// frames, the picture's shape, a lost context, and the screenshots.
+async function checkWebGL(browser, base, served) {
+  const probe = await browser.newPage();
+  const webgl = await probe.evaluate(() => document.createElement('canvas').getContext('webgl') !== null);
+  await probe.close();
+  if (!webgl) return false;
+  for (const run of runs) await checkRun(browser, base, served, run, 'webgl', {thread: 'worker', loader: '/sinecloud-simd128.js'});
+  await checkRun(browser, base, served, runs[1], 'webglNoWorker', {thread: 'page', loader: '/sinecloud-simd128.js'});
+  await checkFit(browser, base, '', 'webgl');
+  await checkFit(browser, base, 'contain', 'webglNoWorker');
+  await checkLostContext(browser, base, 'webgl');
+  await checkLostContext(browser, base, 'webglNoWorker');
+  await screenshots(browser, base, 'webgl');
+  return true;
 }
 
 async function main() {
@@ -431,6 +494,13 @@ async function main() {
     process.exit(1);
   }, TimeLimit);
   try {
+    if (mode === 'webgl') {
+      if (!await checkWebGL(browser, base, served)) {
+        console.log('this Chromium has no WebGL: skipped');
+        skipped = true;
+      }
+      return;
+    }
     for (const run of runs) await checkRun(browser, base, served, run, 'full', {thread: 'worker', loader: '/sinecloud-simd128.js'});
     await checkRun(browser, base, served, runs[1], 'noSimd', {thread: 'worker', loader: '/sinecloud.js'});
     await checkRun(browser, base, served, runs[0], 'noWorker', {thread: 'page', loader: '/sinecloud-simd128.js'});
@@ -450,7 +520,7 @@ async function main() {
   }
 }
 
-main().catch((error) => {
+main().then(() => process.exit(skipped ? 77 : 0), (error) => {
   console.error(`FAIL: ${error.message}`);
   process.exit(1);
 });
