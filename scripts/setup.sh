@@ -14,7 +14,8 @@
 #     bench    the native build and the peers the benchmarks measure against
 #     arm64    the native build and the arm64 cross build with its tests under
 #              qemu: the cross compiler and Debian's arm64 libraries
-#              (multiarch, so that qemu -L / finds them)
+#              (multiarch, so that qemu -L / finds them), and the arm64
+#              packages' tools and checks
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
@@ -52,18 +53,23 @@ arm=(g++-aarch64-linux-gnu qemu-user)
 # The benchmarks' peers: flam3-render for bench/poster_bench.sh.
 bench=(flam3-utils)
 # The arm64 build: the run-time libraries qemu runs the programs with, and
-# the -dev libraries of every front end, for arm64.
+# the -dev libraries of every front end, for arm64; its packages' tools and
+# checks, whose arm64 root runs its programs through the static qemu.
 arm64=(g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 libpng-dev:arm64 libavformat-dev:arm64
        libavcodec-dev:arm64 libswscale-dev:arm64 libavutil-dev:arm64 libx11-dev:arm64 libxext-dev:arm64
        libx11-xcb-dev:arm64 libxcb-shm0-dev:arm64 libxrender-dev:arm64 libwayland-dev:arm64 libxkbcommon-dev:arm64
-       libpam0g-dev:arm64)
+       libpam0g-dev:arm64 dpkg-dev file debootstrap lintian man-db qemu-user-static)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# NAME is the machine's own architecture's package (or one for all),
+# NAME:ARCH that architecture's: with both installed, dpkg-query lists both.
 installed() {
-  [ "$(dpkg-query -W -f='${Status}' "$1" 2> /dev/null)" = "install ok installed" ]
+  local name=${1%%:*} arch=${1#*:}
+  [ "$arch" = "$1" ] && arch=$(dpkg --print-architecture)
+  dpkg-query -W -f='${Status} ${Architecture}\n' "$name" 2> /dev/null | grep -qE "^install ok installed ($arch|all)\$"
 }
 
 updated=false

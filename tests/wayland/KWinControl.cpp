@@ -26,9 +26,11 @@ namespace {
 struct Device {
     kde_output_device_v2* device = nullptr;
     std::string name;
+    std::vector<kde_output_device_mode_v2*> modes;  // the compositor's, freed by the client
 };
 
 struct Globals {
+    bool wantsInput = false;  // a fake input device only for input: it adds a pointer and a keyboard to the seat
     org_kde_kwin_fake_input* fakeInput = nullptr;
     std::uint32_t fakeInputVersion = 0;
     kde_output_management_v2* management = nullptr;
@@ -41,7 +43,9 @@ const kde_output_device_v2_listener deviceListener = {
     .geometry = [](void*, kde_output_device_v2*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                    const char*, const char*, std::int32_t) { Ignore(); },
     .current_mode = [](void*, kde_output_device_v2*, kde_output_device_mode_v2*) { Ignore(); },
-    .mode = [](void*, kde_output_device_v2*, kde_output_device_mode_v2*) { Ignore(); },
+    .mode = [](void* data, kde_output_device_v2*, kde_output_device_mode_v2* mode) {
+        static_cast<Device*>(data)->modes.push_back(mode);
+    },
     .done = [](void*, kde_output_device_v2*) { Ignore(); },
     .scale = [](void*, kde_output_device_v2*, wl_fixed_t) { Ignore(); },
     .edid = [](void*, kde_output_device_v2*, const char*) { Ignore(); },
@@ -60,7 +64,7 @@ const wl_registry_listener registryListener = {
     .global =
         [](void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
             auto* g = static_cast<Globals*>(data);
-            if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0) {
+            if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && g->wantsInput) {
                 g->fakeInputVersion = version < 4 ? version : 4;
                 g->fakeInput = static_cast<org_kde_kwin_fake_input*>(
                     wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, g->fakeInputVersion));
@@ -136,7 +140,6 @@ int Input(wl_display* display, Globals& g, int count, char** steps)
             return 1;
         }
     }
-    org_kde_kwin_fake_input_destroy(g.fakeInput);
     return wl_display_roundtrip(display) < 0 ? 1 : 0;
 }
 
@@ -218,10 +221,23 @@ int main(int argc, char** argv)
         return 1;
     }
     Globals g;
+    g.wantsInput = command == "input";
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registryListener, &g);
     wl_display_roundtrip(display);
     const int status = command == "input" ? Input(display, g, argc - 2, argv + 2) : Outputs(display, g, argc - 2, argv + 2);
+    // Every proxy freed, so that a leak checker sees none.
+    if (g.fakeInput != nullptr)
+        org_kde_kwin_fake_input_destroy(g.fakeInput);
+    if (g.management != nullptr)
+        kde_output_management_v2_destroy(g.management);
+    for (const auto& device : g.devices) {
+        for (kde_output_device_mode_v2* mode : device->modes)
+            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(mode));
+        kde_output_device_v2_destroy(device->device);
+    }
+    wl_registry_destroy(registry);
+    wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return status;
 }

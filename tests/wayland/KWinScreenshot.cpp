@@ -78,25 +78,9 @@ int Fail(const std::string& message)
     return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Takes the screenshot over BUS into FILE.
+int Capture(DBusConnection* bus, const std::string& output, const std::string& file)
 {
-    std::string output, file;
-    if (argc == 4 && std::strcmp(argv[1], "-o") == 0) {
-        output = argv[2];
-        file = argv[3];
-    } else if (argc == 2) {
-        file = argv[1];
-    } else {
-        std::fputs("usage: kwin_screenshot [-o OUTPUT] FILE\n", stderr);
-        return 2;
-    }
-    DBusError error;
-    dbus_error_init(&error);
-    DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-    if (bus == nullptr)
-        return Fail(std::string("no session bus: ") + error.message);
     int pipe[2];
     if (pipe2(pipe, O_CLOEXEC) != 0)
         return Fail("no pipe");
@@ -114,26 +98,36 @@ int main(int argc, char** argv)
     // The message holds its own copy of the write end: without ours the
     // read below ends when KWin closes its copy.
     close(pipe[1]);
+    DBusError error;
+    dbus_error_init(&error);
     DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, 30000, &error);
     dbus_message_unref(call);
-    if (reply == nullptr)
-        return Fail(std::string(error.name) + ": " + error.message);
+    if (reply == nullptr) {
+        close(pipe[0]);
+        const int status = Fail(std::string(error.name) + ": " + error.message);
+        dbus_error_free(&error);
+        return status;
+    }
     Image image;
     ReadResults(reply, image);
     dbus_message_unref(reply);
     // Formats 4 to 6 of Qt's QImage (RGB32, ARGB32, ARGB32 premultiplied)
     // hold a pixel as one 32-bit word 0xAARRGGBB.
     if (image.type != "raw" || image.format < 4 || image.format > 6 || image.width == 0 ||
-        image.stride < image.width * 4)
+        image.stride < image.width * 4) {
+        close(pipe[0]);
         return Fail("an image of type '" + image.type + "', format " + std::to_string(image.format) + ", " +
                     std::to_string(image.width) + " x " + std::to_string(image.height));
+    }
     std::vector<unsigned char> pixels(static_cast<std::size_t>(image.stride) * image.height);
     std::size_t got = 0;
     while (got < pixels.size()) {
         const ssize_t n = read(pipe[0], pixels.data() + got, pixels.size() - got);
-        if (n <= 0)
+        if (n <= 0) {
+            close(pipe[0]);
             return Fail("the pipe ended after " + std::to_string(got) + " of " + std::to_string(pixels.size()) +
                         " bytes");
+        }
         got += static_cast<std::size_t>(n);
     }
     close(pipe[0]);
@@ -154,3 +148,35 @@ int main(int argc, char** argv)
     }
     return std::fclose(out) == 0 ? 0 : Fail("cannot write " + file);
 }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string output, file;
+    if (argc == 4 && std::strcmp(argv[1], "-o") == 0) {
+        output = argv[2];
+        file = argv[3];
+    } else if (argc == 2) {
+        file = argv[1];
+    } else {
+        std::fputs("usage: kwin_screenshot [-o OUTPUT] FILE\n", stderr);
+        return 2;
+    }
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+    if (bus == nullptr) {
+        const int status = Fail(std::string("no session bus: ") + error.message);
+        dbus_error_free(&error);
+        return status;
+    }
+    dbus_connection_set_exit_on_disconnect(bus, FALSE);
+    const int status = Capture(bus, output, file);
+    // Everything freed, so that a leak checker sees nothing left.
+    dbus_connection_close(bus);
+    dbus_connection_unref(bus);
+    dbus_shutdown();
+    return status;
+}
+
