@@ -39,10 +39,18 @@ Extended Sine(Extended argument)
 
 // Steps either orbit from (x0, x1, x2): the first two give the arguments of
 // its two sines, each rounded to double as the library's sine takes it, and
-// the third the newest coordinate from those sines.
-double FirstArgument(const AttractorState& a, Extended x2) { return static_cast<double>(x2 * a.p[0] + a.p[1]); }
-double SecondArgument(const AttractorState& a, Extended x1) { return static_cast<double>(x1 * a.p[2] + a.p[3]); }
-Extended NewestCoordinate(double firstSine, double secondSine, Extended x0)
+// the third the newest coordinate from those sines. Inline always: the
+// software extended type's operations make them look too large to inline,
+// and a call passes each value through memory.
+[[gnu::always_inline]] inline double FirstArgument(const AttractorState& a, Extended x2)
+{
+    return static_cast<double>(x2 * a.p[0] + a.p[1]);
+}
+[[gnu::always_inline]] inline double SecondArgument(const AttractorState& a, Extended x1)
+{
+    return static_cast<double>(x1 * a.p[2] + a.p[3]);
+}
+[[gnu::always_inline]] inline Extended NewestCoordinate(double firstSine, double secondSine, Extended x0)
 {
     return static_cast<Extended>(secondSine) + (static_cast<Extended>(firstSine) * x0);
 }
@@ -110,7 +118,7 @@ template <double (*SineOf)(double)>
 
 // Tests the separation's growth, one-sided: q below 1/1.01 on average holds
 // the credit at its floor, anything slower lets it climb to rejection.
-void UpdateCreditOf(AttractorState& a, Extended q)
+[[gnu::always_inline]] inline void UpdateCreditOf(AttractorState& a, Extended q)
 {
     a.credit = (q * CreditGrowth) * a.credit;
     if (a.credit < CreditFloor)
@@ -121,7 +129,7 @@ void UpdateCreditOf(AttractorState& a, Extended q)
 
 // Pulls the displacement (e0, e1, e2) between the two stepped orbits back to
 // its starting length, and updates the credit by its growth.
-void RenormaliseDisplacement(AttractorState& a, Extended e0, Extended e1, Extended e2)
+[[gnu::always_inline]] inline void RenormaliseDisplacement(AttractorState& a, Extended e0, Extended e1, Extended e2)
 {
     const double squared = static_cast<double>((e0 * e0 + e1 * e1) + e2 * e2);
     const Extended length = SquareRoot(static_cast<Extended>(squared));

@@ -7,25 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <random>
 #include <vector>
 
-#include "sinecloud/SoftExtended.h"
+#include "X87Bits.h"
 
 namespace {
 
 constexpr int Operands = 4096;
-
-long double Native(SoftExtended v)
-{
-    long double x = 0;
-    const std::uint64_t significand = v.Significand();
-    const std::uint16_t signExponent = v.SignExponent();
-    std::memcpy(&x, &significand, 8);
-    std::memcpy(reinterpret_cast<char*>(&x) + 8, &signExponent, 2);
-    return x;
-}
 
 struct OperandTable {
     std::vector<SoftExtended> soft[2];

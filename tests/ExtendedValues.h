@@ -18,7 +18,7 @@ inline bool IsNan(Extended x) { return !(x == x); }
 // The same 80-bit value: sign, exponent and significand.
 inline bool SameBits(Extended a, Extended b)
 {
-#if LDBL_MANT_DIG == 64
+#if LDBL_MANT_DIG == 64 && !SINECLOUD_PORTABLE_CORE
     return std::memcmp(&a, &b, 10) == 0;
 #else
     return a.SignExponent() == b.SignExponent() && a.Significand() == b.Significand();
@@ -28,7 +28,7 @@ inline bool SameBits(Extended a, Extended b)
 // The next value toward +infinity (up) or -infinity, for finite x.
 inline Extended NextExtended(Extended x, bool up)
 {
-#if LDBL_MANT_DIG == 64
+#if LDBL_MANT_DIG == 64 && !SINECLOUD_PORTABLE_CORE
     return std::nextafter(x, up ? INFINITY : -INFINITY);
 #else
     constexpr std::uint16_t Sign = 0x8000;

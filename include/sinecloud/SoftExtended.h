@@ -52,40 +52,72 @@ public:
     constexpr std::uint16_t SignExponent() const { return signExponent_; }
     constexpr std::uint64_t Significand() const { return significand_; }
 
-    explicit constexpr operator double() const
+    [[gnu::always_inline]] explicit constexpr operator double() const
     {
-        // A normal double: the top 53 bits, rounded to nearest even on the
-        // 11 below; a carry out of the significand moves into the exponent
-        // by the addition itself, to infinity from the largest double.
-        const int field = ExponentField();
-        if (static_cast<unsigned>(field - (Bias - 1022)) <= 2045u && (significand_ & IntegerBit) != 0) {
-            std::uint64_t kept = significand_ >> 11;
-            const std::uint64_t rest = significand_ & 0x7FF;
-            if (rest > 0x400 || (rest == 0x400 && (kept & 1) != 0))
-                ++kept;
-            const std::uint64_t sign = Negative() ? std::uint64_t{1} << 63 : 0;
-            return BitCast<double>(sign | ((static_cast<std::uint64_t>(field - Bias + 1022) << 52) + kept));
-        }
-        return BitCast<double>(Narrow(Double));
+        std::uint64_t bits = 0;
+        return BitCast<double>(NarrowNormal(Double, bits) ? bits : Narrow(Double));
     }
-    explicit constexpr operator float() const { return BitCast<float>(static_cast<std::uint32_t>(Narrow(Single))); }
+    [[gnu::always_inline]] explicit constexpr operator float() const
+    {
+        std::uint64_t bits = 0;
+        return BitCast<float>(static_cast<std::uint32_t>(NarrowNormal(Single, bits) ? bits : Narrow(Single)));
+    }
     // Truncated toward zero; the x87's integer indefinite, the format's
     // most negative value, where there is no result of that width.
     explicit constexpr operator std::int32_t() const { return static_cast<std::int32_t>(Truncate(32)); }
     explicit constexpr operator std::int64_t() const { return Truncate(64); }
 
-    friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b)
+    [[gnu::always_inline]] friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b)
     {
         SoftExtended sum;
         return NormalSum(a, b, sum) ? sum : Add(a, b, false);
     }
-    friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b)
+    [[gnu::always_inline]] friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b)
     {
         SoftExtended sum;
         return NormalSum(a, -b, sum) ? sum : Add(a, b, true);
     }
-    friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b);
-    friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b);
+    [[gnu::always_inline]] friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b)
+    {
+        // Normal operands: the significands' product has its top bit at 127
+        // or 126, a shift of one or none.
+        if (a.Normal() && b.Normal()) {
+            std::uint64_t high = 0, low = 0;
+            Multiply(a.significand_, b.significand_, high, low);
+            const auto top = static_cast<int>(high >> 63), shift = top ^ 1;
+            high = high << shift | (low >> 63 & shift);
+            low <<= shift;
+            const int field = a.ExponentField() + b.ExponentField() - Bias + top;
+            const auto sign = static_cast<std::uint16_t>((a.signExponent_ ^ b.signExponent_) & SignBit);
+            SoftExtended product;
+            if (RoundNormal(sign, field, high, low, product))
+                return product;
+        }
+        // A zero times a normal value or a zero, as where a cloud starts.
+        if ((a.IsZero() && (b.Normal() || b.IsZero())) || (b.IsZero() && a.Normal()))
+            return Zero(a.Negative() != b.Negative());
+        return GeneralProduct(a, b);
+    }
+    [[gnu::always_inline]] friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b)
+    {
+        // Normal operands: 64 bits of the quotient and its remainder r, from
+        // one divide. The rest below them is r / y, more than a half exactly
+        // where r > y - r, and never a half (y would need 64 factors of 2).
+        if (a.Normal() && b.Normal()) {
+            const std::uint64_t x = a.significand_, y = b.significand_;
+            const bool atLeastOne = x >= y;
+            std::uint64_t remainder = 0;
+            const std::uint64_t quotient =
+                DivideWide(atLeastOne ? x >> 1 : x, atLeastOne ? x << 63 : 0, y, remainder);
+            const std::uint64_t rest = remainder > y - remainder ? IntegerBit | 1 : remainder != 0;
+            const int field = a.ExponentField() - b.ExponentField() + Bias - !atLeastOne;
+            const auto sign = static_cast<std::uint16_t>((a.signExponent_ ^ b.signExponent_) & SignBit);
+            SoftExtended result;
+            if (RoundNormal(sign, field, quotient, rest, result))
+                return result;
+        }
+        return GeneralQuotient(a, b);
+    }
     constexpr SoftExtended operator-() const { return FromBits(signExponent_ ^ SignBit, significand_); }
     SoftExtended& operator+=(SoftExtended b) { return *this = *this + b; }
     SoftExtended& operator-=(SoftExtended b) { return *this = *this - b; }
@@ -97,10 +129,50 @@ public:
     // Truncated toward zero to a signed integer of this many bits.
     constexpr std::int64_t Truncate(int bits) const;
 
-    // The operations without their short paths, for the benchmark.
+    // The operations' full forms, out of line: where the short paths give
+    // up, and the benchmark's measure of them.
     static constexpr SoftExtended GeneralSum(SoftExtended a, SoftExtended b) { return Add(a, b, false); }
-    static constexpr SoftExtended GeneralProduct(SoftExtended a, SoftExtended b);
-    static constexpr SoftExtended GeneralQuotient(SoftExtended a, SoftExtended b);
+    [[gnu::noinline]] static constexpr SoftExtended GeneralProduct(SoftExtended a, SoftExtended b)
+    {
+        if (a.IsNaN() || b.IsNaN())
+            return PropagateNaN(a, b);
+        const bool negative = a.Negative() != b.Negative();
+        if (a.IsInfinite() || b.IsInfinite()) {
+            if (a.IsZero() || b.IsZero())
+                return DefaultNaN();
+            return Infinity(negative);
+        }
+        if (a.IsZero() || b.IsZero())
+            return Zero(negative);
+        const Unpacked x = Unpack(a), y = Unpack(b);
+        const Wide product = Product(x.significand, y.significand);
+        return RoundPack(negative, x.exponent + y.exponent, product);
+    }
+    [[gnu::noinline]] static constexpr SoftExtended GeneralQuotient(SoftExtended a, SoftExtended b)
+    {
+        if (a.IsNaN() || b.IsNaN())
+            return PropagateNaN(a, b);
+        const bool negative = a.Negative() != b.Negative();
+        if (a.IsInfinite())
+            return b.IsInfinite() ? DefaultNaN() : Infinity(negative);
+        if (b.IsInfinite())
+            return Zero(negative);
+        if (b.IsZero())
+            return a.IsZero() ? DefaultNaN() : Infinity(negative);
+        if (a.IsZero())
+            return Zero(negative);
+        const Unpacked x = Unpack(a), y = Unpack(b);
+        // 64 bits of the quotient, 64 more, and whether anything remains.
+        const bool atLeastOne = x.significand >= y.significand;
+        const Wide numerator = Wide{x.significand} << (atLeastOne ? 63 : 64);
+        const auto quotient = static_cast<std::uint64_t>(numerator / y.significand);
+        const Wide remainder = numerator % y.significand;
+        const Wide next = remainder << 64;
+        const auto more = static_cast<std::uint64_t>(next / y.significand);
+        const bool sticky = next % y.significand != 0;
+        const Wide fraction = (Wide{quotient} << 64) | more | (sticky ? 1 : 0);
+        return RoundPack(negative, x.exponent - y.exponent - (atLeastOne ? 1 : 2), fraction);
+    }
     static constexpr double GeneralToDouble(SoftExtended a) { return BitCast<double>(a.Narrow(Double)); }
 
     friend constexpr bool operator==(SoftExtended a, SoftExtended b) { return Compare(a, b) == Order::Equal; }
@@ -265,7 +337,7 @@ private:
 
     // A double or single, exactly; a signalling NaN is quietened, as the
     // x87 loads it.
-    static constexpr SoftExtended Widen(std::uint64_t bits, const Format& f)
+    [[gnu::noinline]] static constexpr SoftExtended Widen(std::uint64_t bits, const Format& f)
     {
         const int total = f.significandBits + 1 + (f.exponentMax == 2047 ? 11 : 8);
         const bool negative = (bits >> (total - 1)) != 0;
@@ -287,11 +359,50 @@ private:
         return FromBits(static_cast<std::uint16_t>(sign | (field - f.bias + Bias)),
                         IntegerBit | (stored << (63 - f.significandBits)));
     }
-    static constexpr SoftExtended FromDouble(std::uint64_t bits) { return Widen(bits, Double); }
-    static constexpr SoftExtended FromFloat(std::uint32_t bits) { return Widen(bits, Single); }
+    // Normals and zeros here, the rest in full.
+    static constexpr SoftExtended FromDouble(std::uint64_t bits)
+    {
+        const auto field = static_cast<unsigned>(bits >> 52) & 0x7FF;
+        if (field - 1 < 2046u)
+            return FromBits(static_cast<std::uint16_t>((bits >> 48 & SignBit) | (field - 1023 + Bias)),
+                            IntegerBit | bits << 11);
+        if ((bits << 1) == 0)
+            return Zero(bits >> 63 != 0);
+        return Widen(bits, Double);
+    }
+    static constexpr SoftExtended FromFloat(std::uint32_t bits)
+    {
+        const unsigned field = bits >> 23 & 0xFF;
+        if (field - 1 < 254u)
+            return FromBits(static_cast<std::uint16_t>((bits >> 16 & SignBit) | (field - 127 + Bias)),
+                            IntegerBit | std::uint64_t{bits} << 40);
+        if ((bits << 1) == 0)
+            return Zero(bits >> 31 != 0);
+        return Widen(bits, Single);
+    }
+
+    // This value rounded to nearest even in the format, as its bits, where
+    // both are normal: the top bits, rounded on the ones below; a carry
+    // out of the significand moves into the exponent by the addition
+    // itself, to infinity from the format's largest value. False for the
+    // full path.
+    [[gnu::always_inline]] constexpr bool NarrowNormal(const Format& f, std::uint64_t& bits) const
+    {
+        const int field = ExponentField() - Bias + f.bias;
+        if (static_cast<unsigned>(field - 1) >= static_cast<unsigned>(f.exponentMax - 1) || (significand_ & IntegerBit) == 0)
+            return false;
+        const int drop = 63 - f.significandBits;
+        const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+        std::uint64_t kept = significand_ >> drop;
+        const std::uint64_t rest = significand_ & ((half << 1) - 1);
+        kept += (rest > half) | ((rest == half) & kept & 1);
+        const std::uint64_t sign = Negative() ? std::uint64_t{1} << (f.significandBits + (f.exponentMax == 2047 ? 11 : 8)) : 0;
+        bits = sign | ((static_cast<std::uint64_t>(field - 1) << f.significandBits) + kept);
+        return true;
+    }
 
     // This value rounded to nearest even in the format, as its bits.
-    constexpr std::uint64_t Narrow(const Format& f) const
+    [[gnu::noinline]] constexpr std::uint64_t Narrow(const Format& f) const
     {
         const int signShift = f.significandBits + (f.exponentMax == 2047 ? 11 : 8);
         const std::uint64_t sign = Negative() ? std::uint64_t{1} << signShift : 0;
@@ -336,8 +447,18 @@ private:
         return sign | bits;
     }
 
-    static constexpr Order Compare(SoftExtended a, SoftExtended b)
+    [[gnu::always_inline]] static constexpr Order Compare(SoftExtended a, SoftExtended b)
     {
+        if (a.Normal() && b.Normal()) {
+            const int aField = a.ExponentField(), bField = b.ExponentField();
+            const bool smaller = (aField < bField) | ((aField == bField) & (a.significand_ < b.significand_));
+            const bool same = (a.signExponent_ == b.signExponent_) & (a.significand_ == b.significand_);
+            if (a.Negative() != b.Negative())
+                return a.Negative() ? Order::Less : Order::Greater;
+            if (same)
+                return Order::Equal;
+            return smaller != a.Negative() ? Order::Less : Order::Greater;
+        }
         if (a.IsNaN() || b.IsNaN())
             return Order::Unordered;
         if (a.IsZero() && b.IsZero())
@@ -360,60 +481,83 @@ private:
 
     // Rounds significand + rest / 2^64 to nearest even and packs it with
     // the sign and exponent field, where the result is normal; false
-    // otherwise, for the full path.
-    static constexpr bool RoundNormal(bool negative, int field, std::uint64_t significand, std::uint64_t rest,
+    // otherwise, for the full path. Without branches but the last: which
+    // way a rounding goes is a coin's toss the processor cannot predict.
+    [[gnu::always_inline]] static constexpr bool RoundNormal(std::uint16_t sign, int field, std::uint64_t significand, std::uint64_t rest,
                                       SoftExtended& result)
     {
-        if (rest > IntegerBit || (rest == IntegerBit && (significand & 1) != 0)) {
-            if (++significand == 0) {
-                significand = IntegerBit;
-                ++field;
-            }
-        }
-        if (field < 1 || field >= MaxExponent)
+        significand += (rest > IntegerBit) | ((rest == IntegerBit) & significand & 1);
+        // A carry out of the top leaves zero: one binade up.
+        const bool carry = significand == 0;
+        significand |= static_cast<std::uint64_t>(carry) << 63;
+        field += carry;
+        if (static_cast<unsigned>(field - 1) >= MaxExponent - 1u)
             return false;
-        result = FromBits(static_cast<std::uint16_t>((negative ? SignBit : 0) | field), significand);
+        result = FromBits(static_cast<std::uint16_t>(sign | field), significand);
         return true;
     }
 
-    // a + b for normal operands less than 64 binades apart, exactly in 128
-    // bits before the one rounding; false for the full path.
-    static constexpr bool NormalSum(SoftExtended a, SoftExtended b, SoftExtended& sum)
+    // a + b for normal operands less than 64 binades apart: the larger's
+    // significand over bits 126 to 63, the smaller's aligned below it, so
+    // that the sum or difference is exact in 128 bits with the top one
+    // free for a carry; then one normalising shift and the one rounding.
+    // Which operand is larger, and whether the signs differ, go into
+    // selections rather than branches. False for the full path (operands
+    // or a result that is not normal, a difference cancelled to 64 bits or
+    // fewer).
+    [[gnu::always_inline]] static constexpr bool NormalSum(SoftExtended a, SoftExtended b, SoftExtended& sum)
     {
-        if (!a.Normal() || !b.Normal())
+        if (!(a.Normal() && b.Normal())) {
+            // A zero and a normal value, as where a cloud starts: the
+            // normal one, exactly; two zeros: negative where both are.
+            if (a.IsZero() && b.Normal()) {
+                sum = b;
+                return true;
+            }
+            if (b.IsZero() && a.Normal()) {
+                sum = a;
+                return true;
+            }
+            if (a.IsZero() && b.IsZero()) {
+                sum = Zero(a.Negative() && b.Negative());
+                return true;
+            }
             return false;
-        if (a.ExponentField() < b.ExponentField() ||
-            (a.ExponentField() == b.ExponentField() && a.significand_ < b.significand_)) {
-            const SoftExtended t = a;
-            a = b;
-            b = t;
         }
-        const int field = a.ExponentField();
-        const int distance = field - b.ExponentField();
+        const int aField = a.ExponentField(), bField = b.ExponentField();
+        const bool swap = (aField < bField) | ((aField == bField) & (a.significand_ < b.significand_));
+        // The larger and the smaller by masks, which the compiler keeps
+        // free of branches where it would turn selections into jumps.
+        const std::uint64_t mask = std::uint64_t{0} - swap;
+        const std::uint64_t exchanged = (a.significand_ ^ b.significand_) & mask;
+        const std::uint64_t large = a.significand_ ^ exchanged, small = b.significand_ ^ exchanged;
+        const int apart = aField - bField;
+        const int distance = (apart ^ -static_cast<int>(swap)) + swap;
+        const int field = aField - (apart & -static_cast<int>(swap));
+        const auto sign =
+            static_cast<std::uint16_t>((a.signExponent_ ^ ((a.signExponent_ ^ b.signExponent_) & mask)) & SignBit);
         if (distance >= 64)
             return false;
-        const std::uint64_t high = b.significand_ >> distance;
-        const std::uint64_t low = distance == 0 ? 0 : b.significand_ << (64 - distance);
-        if (a.Negative() == b.Negative()) {
-            const std::uint64_t total = a.significand_ + high;
-            if (total >= high)
-                return RoundNormal(a.Negative(), field, total, low, sum);
-            // The carry: one place down. Nothing falls off the bottom: low
-            // ends in zeros, b being shifted by less than 64.
-            return RoundNormal(a.Negative(), field + 1, IntegerBit | total >> 1, total << 63 | low >> 1, sum);
-        }
-        const std::uint64_t differenceLow = std::uint64_t{0} - low;
-        const std::uint64_t differenceHigh = a.significand_ - high - (low != 0 ? 1 : 0);
-        if (differenceHigh == 0)
-            return false;  // cancelled to 64 bits or fewer, or to zero
-        const int shift = __builtin_clzll(differenceHigh);
-        const std::uint64_t significand =
-            shift == 0 ? differenceHigh : differenceHigh << shift | differenceLow >> (64 - shift);
-        return RoundNormal(a.Negative(), field - shift, significand, differenceLow << shift, sum);
+        // x + y in 64-bit halves (no 128-bit temporaries, which the
+        // compiler keeps in memory), y complemented plus one where the
+        // signs differ.
+        const std::uint64_t subtract = (a.signExponent_ ^ b.signExponent_) >> 15, complement = std::uint64_t{0} - subtract;
+        const std::uint64_t xHigh = large >> 1, xLow = large << 63;
+        const std::uint64_t yHigh = ((small >> 1) >> distance) ^ complement, yLow = (small << (63 - distance)) ^ complement;
+        std::uint64_t low = xLow + yLow;
+        std::uint64_t carry = low < xLow;
+        low += subtract;
+        carry += low < subtract;
+        const std::uint64_t high = xHigh + yHigh + carry;
+        if (high == 0)
+            return false;
+        const int shift = __builtin_clzll(high);
+        const std::uint64_t significand = high << shift | (low >> 1) >> (63 - shift);
+        return RoundNormal(sign, field + 1 - shift, significand, low << shift, sum);
     }
 
     // The high and low halves of a b.
-    static constexpr void Multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& high, std::uint64_t& low)
+    [[gnu::always_inline]] static constexpr void Multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& high, std::uint64_t& low)
     {
 #if defined(__wasm__)
         const Wide p = Product(a, b);
@@ -425,18 +569,20 @@ private:
     }
 
     // (high 2^64 + low) / divisor for a divisor with its top bit set and
-    // high below it, and the remainder: on WebAssembly in 32-bit digits with
-    // 64-bit divides (Knuth's algorithm D for two digits).
-    static constexpr std::uint64_t DivideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
+    // high below it, and the remainder. Off x86-64 (WebAssembly, ARM64),
+    // whose compilers divide 128 bits only in a runtime call, in 32-bit
+    // digits with 64-bit divides (Knuth's algorithm D for two digits).
+    [[gnu::always_inline]] static constexpr std::uint64_t DivideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
                                               std::uint64_t& remainder)
     {
-#if !defined(__wasm__)
-        // Where the processor divides 128 bits by 64 (or the library does
-        // it with its divide), that is faster.
+#if defined(__x86_64__)
+        // The processor's own 128-by-64-bit divide, which the compiler
+        // reaches only through a library call (its operands could overflow
+        // the quotient; here high < divisor rules that out).
         if (!std::is_constant_evaluated()) {
-            const Wide numerator = Wide{high} << 64 | low;
-            remainder = static_cast<std::uint64_t>(numerator % divisor);
-            return static_cast<std::uint64_t>(numerator / divisor);
+            std::uint64_t quotient = 0;
+            asm("divq %[divisor]" : "=a"(quotient), "=d"(remainder) : [divisor] "rm"(divisor), "a"(low), "d"(high) : "cc");
+            return quotient;
         }
 #endif
         constexpr std::uint64_t digit = std::uint64_t{1} << 32;
@@ -460,7 +606,7 @@ private:
         return q1 << 32 | q0;
     }
 
-    static constexpr SoftExtended Add(SoftExtended a, SoftExtended b, bool subtract)
+    [[gnu::noinline]] static constexpr SoftExtended Add(SoftExtended a, SoftExtended b, bool subtract)
     {
         if (a.IsNaN() || b.IsNaN())
             return PropagateNaN(a, b);
@@ -514,91 +660,6 @@ private:
         return RoundPack(x.negative, x.exponent - 1, (Wide{differenceHigh} << 64) | differenceLow);
     }
 };
-
-constexpr SoftExtended operator*(SoftExtended a, SoftExtended b)
-{
-    // Normal operands: the significands' product has its top bit at 127
-    // or 126, so it needs at most one shift.
-    if (a.Normal() && b.Normal()) {
-        std::uint64_t high = 0, low = 0;
-        SoftExtended::Multiply(a.significand_, b.significand_, high, low);
-        int field = a.ExponentField() + b.ExponentField() - SoftExtended::Bias;
-        if ((high & SoftExtended::IntegerBit) != 0) {
-            ++field;
-        } else {
-            high = high << 1 | low >> 63;
-            low <<= 1;
-        }
-        SoftExtended product;
-        if (SoftExtended::RoundNormal(a.Negative() != b.Negative(), field, high, low, product))
-            return product;
-    }
-    return SoftExtended::GeneralProduct(a, b);
-}
-
-constexpr SoftExtended SoftExtended::GeneralProduct(SoftExtended a, SoftExtended b)
-{
-    if (a.IsNaN() || b.IsNaN())
-        return SoftExtended::PropagateNaN(a, b);
-    const bool negative = a.Negative() != b.Negative();
-    if (a.IsInfinite() || b.IsInfinite()) {
-        if (a.IsZero() || b.IsZero())
-            return SoftExtended::DefaultNaN();
-        return SoftExtended::Infinity(negative);
-    }
-    if (a.IsZero() || b.IsZero())
-        return SoftExtended::Zero(negative);
-    const SoftExtended::Unpacked x = SoftExtended::Unpack(a), y = SoftExtended::Unpack(b);
-    const SoftExtended::Wide product = SoftExtended::Product(x.significand, y.significand);
-    return SoftExtended::RoundPack(negative, x.exponent + y.exponent, product);
-}
-
-constexpr SoftExtended operator/(SoftExtended a, SoftExtended b)
-{
-    // Normal operands: 64 bits of the quotient, 64 more, and whether
-    // anything remains, with no 128-bit divide.
-    if (a.Normal() && b.Normal()) {
-        const std::uint64_t x = a.significand_, y = b.significand_;
-        const bool atLeastOne = x >= y;
-        std::uint64_t remainder = 0, rest = 0;
-        const std::uint64_t quotient =
-            SoftExtended::DivideWide(atLeastOne ? x >> 1 : x, atLeastOne ? x << 63 : 0, y, remainder);
-        const std::uint64_t more = SoftExtended::DivideWide(remainder, 0, y, rest);
-        int field = a.ExponentField() - b.ExponentField() + SoftExtended::Bias - (atLeastOne ? 0 : 1);
-        SoftExtended result;
-        if (SoftExtended::RoundNormal(a.Negative() != b.Negative(), field, quotient, more | (rest != 0 ? 1 : 0),
-                                      result))
-            return result;
-    }
-    return SoftExtended::GeneralQuotient(a, b);
-}
-
-constexpr SoftExtended SoftExtended::GeneralQuotient(SoftExtended a, SoftExtended b)
-{
-    using Wide = SoftExtended::Wide;
-    if (a.IsNaN() || b.IsNaN())
-        return SoftExtended::PropagateNaN(a, b);
-    const bool negative = a.Negative() != b.Negative();
-    if (a.IsInfinite())
-        return b.IsInfinite() ? SoftExtended::DefaultNaN() : SoftExtended::Infinity(negative);
-    if (b.IsInfinite())
-        return SoftExtended::Zero(negative);
-    if (b.IsZero())
-        return a.IsZero() ? SoftExtended::DefaultNaN() : SoftExtended::Infinity(negative);
-    if (a.IsZero())
-        return SoftExtended::Zero(negative);
-    const SoftExtended::Unpacked x = SoftExtended::Unpack(a), y = SoftExtended::Unpack(b);
-    // 64 bits of the quotient, 64 more, and whether anything remains.
-    const bool atLeastOne = x.significand >= y.significand;
-    const Wide numerator = Wide{x.significand} << (atLeastOne ? 63 : 64);
-    const auto quotient = static_cast<std::uint64_t>(numerator / y.significand);
-    const Wide remainder = numerator % y.significand;
-    const Wide next = remainder << 64;
-    const auto more = static_cast<std::uint64_t>(next / y.significand);
-    const bool sticky = next % y.significand != 0;
-    const Wide fraction = (Wide{quotient} << 64) | more | (sticky ? 1 : 0);
-    return SoftExtended::RoundPack(negative, x.exponent - y.exponent - (atLeastOne ? 1 : 2), fraction);
-}
 
 inline SoftExtended SquareRoot(SoftExtended a)
 {

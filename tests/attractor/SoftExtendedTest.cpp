@@ -2,12 +2,12 @@
 // core uses, over random operands of every kind and over the edges (ties,
 // the exponent's limits, subnormals, infinities, NaNs), bit for bit.
 #include "sinecloud/SoftExtended.h"
+#include "X87Bits.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -15,25 +15,6 @@
 #if LDBL_MANT_DIG == 64
 
 namespace {
-
-long double Native(SoftExtended v)
-{
-    long double x = 0;
-    const std::uint64_t significand = v.Significand();
-    const std::uint16_t signExponent = v.SignExponent();
-    std::memcpy(&x, &significand, 8);
-    std::memcpy(reinterpret_cast<char*>(&x) + 8, &signExponent, 2);
-    return x;
-}
-
-SoftExtended Soft(long double x)
-{
-    std::uint64_t significand;
-    std::uint16_t signExponent;
-    std::memcpy(&significand, &x, 8);
-    std::memcpy(&signExponent, reinterpret_cast<const char*>(&x) + 8, 2);
-    return SoftExtended::FromBits(signExponent, significand);
-}
 
 // The x87's truncating conversions themselves, whose results the language
 // leaves undefined for NaN and values out of range: the integer indefinite.
@@ -164,6 +145,133 @@ TEST(SoftExtendedTest, TiesRoundToEven)
             ASSERT_TRUE(SameBits(Soft(x - y), a - b)) << Describe(a) << " - " << Describe(b);
             ASSERT_TRUE(SameBits(Soft(x * y), a * b)) << Describe(a) << " * " << Describe(b);
             ASSERT_TRUE(SameBits(Soft(x / y), a / b)) << Describe(a) << " / " << Describe(b);
+        }
+    }
+}
+
+// Quotients whose exact value lies just below or above halfway between two
+// extended values (an exact halfway quotient cannot occur): for an odd
+// divisor y, the dividend x whose 64-bit quotient leaves the remainder
+// (y - 1) / 2 or (y + 1) / 2, from x 2^64 = q y + r (x below y) or
+// x 2^63 = q y + r (x from y up): x = r 2^-64 or r 2^-63 modulo y.
+TEST(SoftExtendedTest, QuotientsNextToHalfway)
+{
+    using Wide = unsigned __int128;
+    std::mt19937_64 random(1219);
+    int checked = 0;
+    while (checked < 40000) {
+        const std::uint64_t y = random() | (std::uint64_t{1} << 63) | 1;
+        const auto times = [y](std::uint64_t a, std::uint64_t b) { return static_cast<std::uint64_t>(Wide{a} * b % y); };
+        std::uint64_t inverse = 1;  // 2^-64 modulo y, from the inverse of 2
+        for (int k = 0; k < 64; ++k)
+            inverse = times(inverse, (y >> 1) + 1);
+        for (const std::uint64_t r : {y >> 1, (y >> 1) + 1}) {
+            const std::uint64_t below = times(r, inverse);
+            const Wide above = Wide{times(times(r, inverse), 2)} + y;
+            for (const Wide x : {Wide{below}, above}) {
+                if (x < (Wide{1} << 63) || x > ~std::uint64_t{0})
+                    continue;
+                const int exponent = 16383 + static_cast<int>(random() % 64) - 32;
+                const SoftExtended a = SoftExtended::FromBits(static_cast<std::uint16_t>(exponent), static_cast<std::uint64_t>(x));
+                const SoftExtended b = SoftExtended::FromBits(static_cast<std::uint16_t>((random() & 0x8000) | 16383), y);
+                const volatile long double p = Native(a), q = Native(b);
+                ASSERT_TRUE(SameBits(Soft(p / q), a / b)) << Describe(a) << " / " << Describe(b);
+                ++checked;
+            }
+        }
+    }
+}
+
+// The operands where the short paths end or turn: sums whose carry leaves
+// the significand, before and after rounding; the last distance they take
+// and the first they leave to the full form; differences that cancel to 64
+// bits and fewer; products and quotients whose result is the largest or the
+// smallest normal, or just beyond; ties; zeros with normals, subnormals,
+// infinities and each other; narrowings at the double's and the single's
+// ties and limits.
+TEST(SoftExtendedTest, ShortPathEdgesMatchTheX87)
+{
+    const std::uint64_t ones = ~std::uint64_t{0}, integer = std::uint64_t{1} << 63;
+    const auto v = [](int field, std::uint64_t significand, bool negative = false) {
+        return SoftExtended::FromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | field), significand);
+    };
+    const SoftExtended pairs[][2] = {
+        {v(16383, ones), v(16383, ones)},                     // carry out of the significand
+        {v(16383, ones), v(16383 - 64, integer)},             // a tie that carries out
+        {v(16383, ones - 1), v(16383 - 64, integer)},         // a tie that stays
+        {v(16383, ones), v(16383 - 63, integer | 1)},         // distance 63
+        {v(16383, ones), v(16383 - 64, integer | 1)},         // distance 64
+        {v(16383, integer | 1), v(16383 - 63, ones)},
+        {v(16383, integer | 1), v(16383, integer, true)},     // cancelled to one bit
+        {v(16384, integer), v(16383, ones, true)},            // cancelled across a binade
+        {v(16384, integer), v(16383 - 1, ones, true)},
+        {v(16383, integer | 5), v(16383, integer | 5, true)}, // to zero
+        {v(1, integer | 3), v(1, integer, true)},             // to a subnormal
+        {v(2, integer), v(1, ones, true)},
+        {v(0x7FFE, ones), v(0x7FFE, ones)},                   // to infinity
+        {v(0x7FFE, ones), v(0x7FFE - 64, integer)},
+        {v(16383, 3ull << 62), v(16383, integer | 1)},        // products' ties: up to even
+        {v(16383, 3ull << 62), v(16383, integer | 3)},        // and down
+        {v(16383 + 8191, ones), v(16383 + 8192, ones)},       // the largest normal product, and beyond
+        {v(16383 + 8191, integer), v(16383 + 8192, integer)},
+        {v(16383 - 8191, integer), v(16383 - 8191, integer)}, // the smallest, and below
+        {v(16383 - 8191, integer), v(16383 - 8192, ones)},
+        {v(16383 - 8191, integer | 1), v(16383 + 8190, ones)}, // quotients at the limits
+        {v(16383 + 8191, ones), v(16383 - 8191, integer)},
+        {v(1, integer), v(16384, integer)},
+        {v(1, ones), v(16383, ones - 1)},
+        {v(0, 0), v(16383, integer | 9)},                     // zeros
+        {v(0, 0, true), v(16383, integer | 9)},
+        {v(0, 0), v(16400, ones, true)},
+        {v(0, 0), v(0, 0, true)},
+        {v(0, 0, true), v(0, 0, true)},
+        {v(0, 0), v(0, 0)},
+        {v(0, 0, true), v(0, 12345)},                         // a zero and a subnormal
+        {v(0, 0), v(0x7FFF, integer, true)},                  // and an infinity
+        {v(0, 0), v(0x7FFF, integer | 7)},                    // and a NaN
+        {v(16383, integer | 9), v(16383, integer | 9)},       // equal, for the comparisons
+        {v(16383, integer | 9), v(16383, integer | 9, true)},
+        {v(16383, integer | 9, true), v(16383, integer | 8, true)},
+        {v(16382, ones, true), v(16383, integer, true)},
+    };
+    for (const auto& pair : pairs) {
+        for (const SoftExtended a : {pair[0], -pair[0]}) {
+            for (const SoftExtended b : {pair[1], -pair[1]}) {
+                for (int order = 0; order < 2; ++order) {
+                    const SoftExtended p = order == 0 ? a : b, q = order == 0 ? b : a;
+                    const volatile long double x = Native(p), y = Native(q);
+                    ASSERT_TRUE(SameBits(Soft(x + y), p + q)) << Describe(p) << " + " << Describe(q);
+                    ASSERT_TRUE(SameBits(Soft(x - y), p - q)) << Describe(p) << " - " << Describe(q);
+                    ASSERT_TRUE(SameBits(Soft(x * y), p * q)) << Describe(p) << " * " << Describe(q);
+                    ASSERT_TRUE(SameBits(Soft(x / y), p / q)) << Describe(p) << " / " << Describe(q);
+                    ASSERT_EQ(x < y, p < q) << Describe(p) << " < " << Describe(q);
+                    ASSERT_EQ(x <= y, p <= q) << Describe(p) << " <= " << Describe(q);
+                    ASSERT_EQ(x == y, p == q) << Describe(p) << " == " << Describe(q);
+                }
+            }
+        }
+    }
+    const SoftExtended narrowed[] = {
+        v(16383, integer | 0x400),               // the double's ties: to even, down
+        v(16383, integer | 0xC00),               // and up
+        v(16383, ones),                          // a carry into the exponent
+        v(16383 + 1023, ones),                   // to infinity
+        v(16383 + 1023, ones - 0x7FF),           // the largest double
+        v(16383 - 1022, integer | 0x400),        // the smallest normal double
+        v(16383 - 1023, ones),                   // a subnormal that rounds up to it
+        v(16383, integer | (std::uint64_t{1} << 39)),        // the single's tie
+        v(16383, integer | (std::uint64_t{3} << 39)),
+        v(16383 + 127, ones),                    // the single's infinity
+        v(16383 - 126, integer | 1),             // its smallest normal
+        v(16383 - 127, ones),
+    };
+    for (const SoftExtended n : narrowed) {
+        for (const SoftExtended a : {n, -n}) {
+            const volatile long double x = Native(a);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(x)), std::bit_cast<std::uint64_t>(static_cast<double>(a)))
+                << Describe(a);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(x)), std::bit_cast<std::uint32_t>(static_cast<float>(a)))
+                << Describe(a);
         }
     }
 }
