@@ -7,9 +7,14 @@
 # machine's DNS and its extra CA certificates. Needs root.
 #
 # Sourced, it gives the functions below; run, it makes one root:
-#   debian-root.sh SUITE DIR     a fresh root of SUITE in DIR (not mounted)
+#   debian-root.sh SUITE DIR [ARCH]   a fresh root of SUITE in DIR (not mounted)
 #
-#   debian_root_new SUITE DIR    unpack a fresh root into DIR
+#   debian_root_new SUITE DIR [ARCH]
+#                                unpack a fresh root into DIR: of this
+#                                machine's architecture, or of ARCH (arm64),
+#                                whose programs run through qemu's binfmt
+#                                entry with the F flag, which the caller
+#                                registers (tests/package_install.sh does)
 #   debian_root_mount DIR        /proc, /sys, /dev, /dev/pts and a tmpfs
 #                                /dev/shm and /run inside it, as a machine
 #                                has; the cache on /root/.cache/sinecloud
@@ -34,10 +39,21 @@ debian_root_mirrors() {
     }'
 }
 
-# Prints the tarball of SUITE's minimal root, made with debootstrap the
-# first time (one maker at a time; others wait for it).
+# The tarball's name: bookworm-minbase.tar.gz for this machine's
+# architecture, bookworm-arm64-minbase.tar.gz for another.
+debian_root_tarball() {
+  local suite=$1 arch=${2:-}
+  [ "$arch" = "$(dpkg --print-architecture)" ] && arch=""
+  echo "$debian_root_cache/$suite${arch:+-$arch}-minbase.tar.gz"
+}
+
+# Prints the tarball of SUITE's minimal root (of ARCH, if given), made with
+# debootstrap the first time (one maker at a time; others wait for it).
+# Another architecture's second stage runs in the root, through qemu.
 debian_root_base() {
-  local suite=$1 base=$debian_root_cache/$1-minbase.tar.gz mirror _ scratch
+  local suite=$1 arch=${2:-} base mirror _ scratch
+  [ "$arch" = "$(dpkg --print-architecture)" ] && arch=""
+  base=$(debian_root_tarball "$suite" "$arch")
   mkdir -p "$debian_root_cache" || return 1
   (
     flock 9
@@ -45,9 +61,18 @@ debian_root_base() {
     command -v debootstrap > /dev/null || { echo "debian-root: debootstrap is missing" >&2; exit 1; }
     read -r mirror _ < <(debian_root_mirrors)
     scratch=$(mktemp -d /var/tmp/sinecloud-debootstrap.XXXXXX)
-    echo "debian-root: making a minimal $suite root with debootstrap from $mirror (once; kept in $base)" >&2
-    if ! debootstrap --variant=minbase "$suite" "$scratch/root" "$mirror" > "$scratch/log" 2>&1; then
-      echo "debian-root: debootstrap $suite failed: $(tail -n 5 "$scratch/log")" >&2
+    echo "debian-root: making a minimal $suite${arch:+ $arch} root with debootstrap from $mirror (once; kept in $base)" >&2
+    if [ -z "$arch" ]; then
+      debootstrap --variant=minbase "$suite" "$scratch/root" "$mirror" > "$scratch/log" 2>&1
+    else
+      # The second stage mounts /proc and /sys in the root: in a mount
+      # namespace of its own, so that none is left if it is killed.
+      debootstrap --variant=minbase --arch "$arch" --foreign "$suite" "$scratch/root" "$mirror" > "$scratch/log" 2>&1 &&
+        unshare --mount --propagation private chroot "$scratch/root" /debootstrap/debootstrap --second-stage \
+          >> "$scratch/log" 2>&1
+    fi
+    if [ $? -ne 0 ]; then
+      echo "debian-root: debootstrap $suite${arch:+ $arch} failed: $(tail -n 5 "$scratch/log")" >&2
       rm -rf "$scratch"
       exit 1
     fi
@@ -59,8 +84,8 @@ debian_root_base() {
 }
 
 debian_root_new() {
-  local suite=$1 root=$2 base mirror security
-  base=$(debian_root_base "$suite") || return 1
+  local suite=$1 root=$2 arch=${3:-} base mirror security
+  base=$(debian_root_base "$suite" "$arch") || return 1
   mkdir -p "$root" && tar -C "$root" -xzf "$base" || { echo "debian-root: cannot unpack $base into $root" >&2; return 1; }
   read -r mirror security < <(debian_root_mirrors)
   printf '%s\n' "deb $mirror $suite main" "deb $mirror $suite-updates main" "deb $security $suite-security main" \
@@ -106,8 +131,8 @@ debian_root_run() {
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -euo pipefail
-  [ $# -eq 2 ] || { echo "usage: scripts/debian-root.sh SUITE DIR" >&2; exit 2; }
+  [ $# -eq 2 ] || [ $# -eq 3 ] || { echo "usage: scripts/debian-root.sh SUITE DIR [ARCH]" >&2; exit 2; }
   [ "$(id -u)" -eq 0 ] || { echo "debian-root: needs root" >&2; exit 1; }
-  debian_root_new "$1" "$2"
-  echo "debian-root: a fresh $1 root in $2"
+  debian_root_new "$@"
+  echo "debian-root: a fresh $1${3:+ $3} root in $2"
 fi

@@ -2,16 +2,20 @@
 # Installs the Debian packages the build and the tests need, and nothing
 # that is already there. Safe to run again; uses sudo when not root.
 #   setup.sh [core|package|all|bench|arm64]
+#   setup.sh tests PRESET...
 #     core     the native build
 #     package  what scripts/package.sh needs: the native build, the Windows
 #              cross build with NSIS, the WebAssembly build, the Debian
 #              package tools; no Wine, sway, Chromium or npm
-#     all      also what the tests need: Wine, Xvfb and XScreenSaver, sway,
-#              Chromium and npm (the default)
+#     all      also what every preset's tests need: Wine, Xvfb and
+#              XScreenSaver, sway, Chromium and npm (the default)
+#     tests    what the tests of the presets named need (scripts/test.sh):
+#              Wine only for windows, Chromium and npm only for web
 #     bench    the native build and the peers the benchmarks measure against
 #     arm64    the native build and the arm64 cross build with its tests under
 #              qemu: the cross compiler and Debian's arm64 libraries
-#              (multiarch, so that qemu -L / finds them)
+#              (multiarch, so that qemu -L / finds them), and the arm64
+#              packages' tools and checks
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
@@ -26,30 +30,43 @@ core=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev libx11-
 package=(g++-mingw-w64-i686 mingw-w64-i686-dev bzip2 nsis zip emscripten nodejs dpkg-dev file debootstrap)
 # The tests: the Windows build under Wine (two monitors on Xorg's dummy
 # driver, whose outputs xrandr sets), the X11 program on Xvfb with the
-# real XScreenSaver daemon, the Wayland program on a headless sway and phoc (and on
-# weston, which has no layer-shell; gdb's gcore takes the locker's core
-# image), the packages' checks, and the WebAssembly build in headless
+# real XScreenSaver daemon, the Wayland program on a headless sway and phoc
+# (and on weston, which has no layer-shell; gdb's gcore takes the locker's
+# core image), the packages' checks, and the WebAssembly build in headless
 # Chromium.
-tests=(wine wine32:i386 wine64 libxrandr2:i386 xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xdotool x11-utils
-       imagemagick xscreensaver
-       lintian man-db ffmpeg sway phoc wlr-randr grim wtype swayidle weston gdb chromium)
+tests=(xvfb xdotool x11-utils imagemagick xscreensaver
+       lintian man-db ffmpeg sway phoc wlr-randr grim wtype swayidle weston gdb)
+windows_tests=(wine wine32:i386 wine64 libxrandr2:i386 xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+web_tests=(chromium)
+# The Wayland program on KWin, with its fake input protocol's file and
+# libdbus for the tests' tools. Its cases know KWin 5.27 (Debian 12) and
+# skip on another, for which KWin's 140 packages (180 MB) would be spent
+# for nothing.
+if [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = bookworm ]; then
+  tests+=(kwin-wayland plasma-wayland-protocols libdbus-1-dev)
+fi
 # The NEON kernels, cross-compiled for ARM64 and tested under qemu's user mode.
 arm=(g++-aarch64-linux-gnu qemu-user)
 # The benchmarks' peers: flam3-render for bench/poster_bench.sh.
 bench=(flam3-utils)
 # The arm64 build: the run-time libraries qemu runs the programs with, and
-# the -dev libraries of every front end, for arm64.
+# the -dev libraries of every front end, for arm64; its packages' tools and
+# checks, whose arm64 root runs its programs through the static qemu.
 arm64=(g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 libpng-dev:arm64 libavformat-dev:arm64
        libavcodec-dev:arm64 libswscale-dev:arm64 libavutil-dev:arm64 libx11-dev:arm64 libxext-dev:arm64
        libx11-xcb-dev:arm64 libxcb-shm0-dev:arm64 libxrender-dev:arm64 libwayland-dev:arm64 libxkbcommon-dev:arm64
-       libpam0g-dev:arm64)
+       libpam0g-dev:arm64 dpkg-dev file debootstrap lintian man-db qemu-user-static)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# NAME is the machine's own architecture's package (or one for all),
+# NAME:ARCH that architecture's: with both installed, dpkg-query lists both.
 installed() {
-  [ "$(dpkg-query -W -f='${Status}' "$1" 2> /dev/null)" = "install ok installed" ]
+  local name=${1%%:*} arch=${1#*:}
+  [ "$arch" = "$1" ] && arch=$(dpkg --print-architecture)
+  dpkg-query -W -f='${Status} ${Architecture}\n' "$name" 2> /dev/null | grep -qE "^install ok installed ($arch|all)\$"
 }
 
 updated=false
@@ -181,14 +198,30 @@ case $what in
     fetch_scrnsave_source ;;
   all)
     add_architecture i386 "32-bit Wine"
-    install_missing "${core[@]}" "${package[@]}" "${tests[@]}" "${arm[@]}"
+    install_missing "${core[@]}" "${package[@]}" "${tests[@]}" "${windows_tests[@]}" "${web_tests[@]}" "${arm[@]}"
     fetch_scrnsave_source
     fetch_benchmark_source
     fetch_puppeteer ;;
+  tests)
+    # The package tools too: the native tests make and install the packages.
+    wanted=("${core[@]}" "${package[@]}" "${tests[@]}")
+    windows=false web=false
+    for preset in "${@:2}"; do
+      case $preset in
+        native | sanitize | debug) ;;
+        windows) windows=true; wanted+=("${windows_tests[@]}") ;;
+        web) web=true; wanted+=("${web_tests[@]}") ;;
+        *) echo "setup: no preset $preset" >&2; exit 2 ;;
+      esac
+    done
+    if $windows; then add_architecture i386 "32-bit Wine"; fi
+    install_missing "${wanted[@]}"
+    if $windows; then fetch_scrnsave_source; fetch_benchmark_source; fi
+    if $web; then fetch_puppeteer; fi ;;
   bench) install_missing "${core[@]}" "${bench[@]}" ;;
   arm64)
     add_architecture arm64 "the arm64 build's libraries"
     install_missing "${core[@]}" "${arm64[@]}" ;;
-  *) echo "usage: scripts/setup.sh [core|package|all|bench|arm64]" >&2; exit 2 ;;
+  *) echo "usage: scripts/setup.sh [core|package|all|bench|arm64] | tests PRESET..." >&2; exit 2 ;;
 esac
 echo "setup: ready ($what)"

@@ -16,7 +16,7 @@ presets=("$@")
 for preset in "${presets[@]}"; do
   [[ " ${all[*]} " == *" $preset "* ]] || { echo "test.sh: no preset $preset (the presets: ${all[*]})" >&2; exit 2; }
 done
-scripts/setup.sh all || exit 1
+scripts/setup.sh tests "${presets[@]}" || exit 1
 jobs=$(nproc)
 summary=()
 failed=0

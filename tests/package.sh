@@ -6,9 +6,11 @@
 # a warning; and the settings file asks only for what the program accepts.
 # Installing them into a fresh root is tests/package_install.sh's, which
 # scripts/package.sh --check runs.
-#   package.sh BUILD_DIR SINECLOUD SINECLOUD_XML
+#   package.sh BUILD_DIR ARCH SINECLOUD SINECLOUD_XML
+# (ARCH the packages' Debian architecture; SINECLOUD the hack, or in an
+# emulated build the wrapper that runs it)
 set -u
-build=$1 hack=$2 xml=$3
+build=$1 arch=$2 hack=$3 xml=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -17,8 +19,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" > "$work/cpack.log" 2>&1 ||
   { echo "FAIL: cpack: $(tail -n 5 "$work/cpack.log")"; exit 1; }
 for package in sinecloud sinecloud-render; do
-  deb=$(ls "$work"/out/${package}_*_"$(dpkg --print-architecture)".deb 2> /dev/null | head -n 1)
-  [ -n "$deb" ] || { echo "FAIL: no ${package}_<version>_$(dpkg --print-architecture).deb: $(ls "$work/out")"; exit 1; }
+  deb=$(ls "$work"/out/${package}_*_"$arch".deb 2> /dev/null | head -n 1)
+  [ -n "$deb" ] || { echo "FAIL: no ${package}_<version>_$arch.deb: $(ls "$work/out")"; exit 1; }
+  [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$(basename "$deb") says Architecture: $(dpkg-deb -f "$deb" Architecture)"
   echo "built $(basename "$deb")"
   dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/$package.files"
   dpkg-deb -f "$deb" Depends > "$work/$package.depends"

@@ -1,17 +1,41 @@
 #!/usr/bin/env bash
 # Both packages as a user on a fresh Debian machine installs them: with apt,
-# from the files, into a fresh minimal root of this machine's release.
-# sinecloud alone brings none of FFmpeg's libraries; each program then runs
-# there (so Depends is complete); and a purge leaves no file of theirs and
-# no trace in dpkg. The fresh root is scripts/debian-root.sh's: made once
-# with debootstrap from the mirror this machine's apt uses and kept outside
-# the build tree, with the release's -updates and -security suites.
-# Needs root (chroot).
+# from the files, into a fresh minimal root of this machine's release and of
+# the packages' architecture. sinecloud alone brings none of FFmpeg's
+# libraries; each program then runs there (so Depends is complete); and a
+# purge leaves no file of theirs and no trace in dpkg. The fresh root is
+# scripts/debian-root.sh's: made once with debootstrap from the mirror this
+# machine's apt uses and kept outside the build tree, with the release's
+# -updates and -security suites. Packages of another architecture (arm64)
+# go into a root of theirs, whose programs run through qemu. Needs root
+# (chroot).
 #   package_install.sh SINECLOUD_DEB SINECLOUD_RENDER_DEB
 #   package_install.sh --build BUILD_DIR      (makes them with cpack first)
 set -u
 work=$(mktemp -d /var/tmp/sinecloud-install.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+binfmt="" binfmt_entry=""
+cleanup() {
+  local status=$?
+  # Our binfmt entry goes on every exit; one still there after is a fault,
+  # as every program of its architecture on the machine would run through it.
+  if [ -n "$binfmt_entry" ]; then
+    echo -1 > "$binfmt/$binfmt_entry" 2> /dev/null
+    if [ -e "$binfmt/$binfmt_entry" ]; then
+      echo "FAIL: the binfmt entry $binfmt_entry is still registered"
+      status=1
+    fi
+  fi
+  if [ -n "$binfmt" ] && ! umount "$binfmt"; then
+    echo "FAIL: cannot unmount $binfmt"
+    exit 1
+  fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -19,9 +43,6 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # shellcheck source=../scripts/debian-root.sh
 . "$(dirname "$0")/../scripts/debian-root.sh"
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-if [ ! -s "$debian_root_cache/$suite-minbase.tar.gz" ] && ! command -v debootstrap > /dev/null; then
-  echo "debootstrap is missing (scripts/setup.sh all installs it): skipped"; exit 77
-fi
 
 if [ "${1:-}" = --build ]; then
   cpack --config "$2/CPackConfig.cmake" -G DEB -B "$work/out" > "$work/cpack.log" 2>&1 ||
@@ -30,13 +51,57 @@ if [ "${1:-}" = --build ]; then
 fi
 hack_deb=$1 render_deb=$2
 for deb in "$hack_deb" "$render_deb"; do [ -f "$deb" ] || { echo "FAIL: no $deb"; exit 1; }; done
-debian_root_base "$suite" > /dev/null || { echo "FAIL: no minimal $suite root"; exit 1; }
+arch=$(dpkg-deb -f "$hack_deb" Architecture)
+[ "$arch" = "$(dpkg --print-architecture)" ] && foreign=false || foreign=true
+if [ ! -s "$(debian_root_tarball "$suite" "$arch")" ] && ! command -v debootstrap > /dev/null; then
+  echo "debootstrap is missing (scripts/setup.sh all installs it): skipped"; exit 77
+fi
+
+# The root of another architecture runs its programs through qemu: a
+# binfmt entry of this check's own, with the F flag, so that the kernel
+# opens the (static) emulator here and the root needs no copy of it. The
+# entry is removed on every exit. Entries there before are left as they
+# are; ours, the newest, matches first while the check runs. Even one that
+# would serve is not used: it may be another check's, gone before this one
+# ends.
+binfmt_register() {
+  local magic mask qemu candidate entry
+  case $arch in
+    arm64)
+      magic='\x7fELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00'
+      mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+      candidate='qemu-aarch64' ;;
+    *) echo "no emulator known for $arch: skipped"; exit 77 ;;
+  esac
+  # Debian 12 has the static emulator as qemu-aarch64-static; a static
+  # qemu-aarch64 serves as well.
+  qemu=""
+  for candidate in "$candidate-static" "$candidate"; do
+    candidate=$(command -v "$candidate") || continue
+    LC_ALL=C readelf -l "$candidate" 2> /dev/null | grep -q 'Requesting program interpreter' || { qemu=$candidate; break; }
+  done
+  [ -n "$qemu" ] || { echo "no static qemu for $arch (scripts/setup.sh arm64 installs qemu-user-static): skipped"; exit 77; }
+  # binfmt_misc mounted in our own folder: the machine's mount, if any,
+  # stays as it is.
+  mkdir "$work/binfmt"
+  mount -t binfmt_misc binfmt_misc "$work/binfmt" 2> "$work/mount.log" ||
+    { echo "cannot mount binfmt_misc: $(cat "$work/mount.log"): skipped"; exit 77; }
+  binfmt=$work/binfmt
+  [ "$(cat "$binfmt/status")" = enabled ] || { echo "binfmt_misc is disabled on this machine: skipped"; exit 77; }
+  entry=sinecloud-$arch-$$
+  printf '%s' ":$entry:M::$magic:$mask:$qemu:F" > "$binfmt/register" 2> "$work/register.log" ||
+    { echo "cannot register qemu with binfmt_misc: $(cat "$work/register.log"): skipped"; exit 77; }
+  binfmt_entry=$entry
+  echo "$arch programs run through $qemu (binfmt entry $entry, removed on exit)"
+}
+$foreign && binfmt_register
+debian_root_base "$suite" "$arch" > /dev/null || { echo "FAIL: no minimal $suite $arch root"; exit 1; }
 
 # A fresh copy of the minimal root, with the packages in /debs.
 root=$work/root
 fresh_root() {
   rm -rf "$root"
-  debian_root_new "$suite" "$root" || { echo "FAIL: no fresh $suite root"; exit 1; }
+  debian_root_new "$suite" "$root" "$arch" || { echo "FAIL: no fresh $suite $arch root"; exit 1; }
   mkdir "$root/debs"
   cp "$hack_deb" "$root/debs/sinecloud.deb"
   cp "$render_deb" "$root/debs/sinecloud-render.deb"
@@ -71,10 +136,15 @@ apt_in_root install --no-install-recommends /debs/sinecloud-render.deb ||
   fail "apt cannot install sinecloud-render: $(tail -n 5 "$work/apt.log")"
 packages > "$work/packages.2"
 echo "sinecloud-render brings $(($(comm -13 "$work/packages.1" "$work/packages.2" | wc -l) - 1)) packages more"
-in_root sinecloud-render --frames 3 --counter 1:1 --final > "$work/run.log" 2>&1 ||
+# A frame as PNG and a short video, each checked for its format's signature.
+in_root sinecloud-render --frames 3 --counter 1:1 --final --png /tmp/check.png > "$work/run.log" 2>&1 ||
   fail "the installed render tool does not run: $(cat "$work/run.log")"
+[ "$(head -c 8 "$root/tmp/check.png" 2> /dev/null | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+  fail "the installed render tool wrote no PNG: $(cat "$work/run.log")"
 in_root sinecloud-render --frames 3 --counter 1:1 --video /tmp/check.webm > "$work/run.log" 2>&1 ||
   fail "the installed render tool writes no video: $(cat "$work/run.log")"
+[ "$(head -c 4 "$root/tmp/check.webm" 2> /dev/null | od -An -tx1 | tr -d ' \n')" = 1a45dfa3 ] ||
+  fail "the installed render tool wrote no WebM: $(cat "$work/run.log")"
 files > "$work/files.installed"
 
 # Purged, each leaves no file of its own and no trace in dpkg; the
@@ -124,7 +194,10 @@ fi
 # MATE's screen saver lists the desktop entry: in a second fresh root with
 # sinecloud and mate-screensaver, told to show that entry, it runs the hack,
 # on the X display this runs with (reached through its abstract socket).
-if [ -z "${DISPLAY:-}" ]; then
+if $foreign; then
+  # The desktop entry is the same file on every architecture.
+  echo "$arch packages: MATE's screen saver not tried (the native check tries it)"
+elif [ -z "${DISPLAY:-}" ]; then
   echo "no X display: MATE's screen saver not tried"
 else
   fresh_root
@@ -162,4 +235,4 @@ else
 fi
 
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
-echo "package install: both installed with apt into a fresh $suite root, ran, and purged without a trace"
+echo "package install: both installed with apt into a fresh $suite $arch root, ran, and purged without a trace"

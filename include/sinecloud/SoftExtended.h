@@ -675,13 +675,14 @@ inline SoftExtended SquareRoot(SoftExtended a)
     const SoftExtended::Unpacked x = SoftExtended::Unpack(a);
     // sqrt(m 2^e) with an even exponent left: r = floor(sqrt(m')) has 64 bits.
     const bool odd = (x.exponent & 1) != 0;
-    const Wide m = Wide{x.significand} << (odd ? 64 : 63);
+    const std::uint64_t high = odd ? x.significand : x.significand >> 1, low = odd ? 0 : x.significand << 63;
+    const Wide m = Wide{high} << 64 | low;
     const int half = (x.exponent - (odd ? 1 : 0)) / 2;
     // A double's square root is within 2^12 of r; one Newton step and a
     // correction by one give it exactly. The products and the quotient come
     // from the type's 64-bit helpers, which keep WebAssembly off the
-    // runtime's 128-bit calls, as does the guess from m's high half alone.
-    const auto high = static_cast<std::uint64_t>(m >> 64), low = static_cast<std::uint64_t>(m);
+    // runtime's 128-bit calls, as do m's halves and the guess from the high
+    // one alone.
     const auto square = [](std::uint64_t v) {
         std::uint64_t h = 0, l = 0;
         SoftExtended::Multiply(v, v, h, l);
@@ -707,6 +708,10 @@ inline SoftExtended SquareRoot(SoftExtended a)
     // sqrt(m) - r exceeds a half exactly where the remainder exceeds r, and
     // is never a half.
     const std::uint64_t rest = remainder > r ? (std::uint64_t{1} << 63) | 1 : (remainder != 0 ? 1 : 0);
+    // r has its top bit set, and the result is normal for every operand.
+    SoftExtended result;
+    if (SoftExtended::RoundNormal(0, half + SoftExtended::Bias, r, rest, result))
+        return result;
     return SoftExtended::RoundPack(false, half - 1, (Wide{r} << 64) | rest);
 }
 

@@ -3,8 +3,13 @@
 # one message line and no file; unwritable outputs fail with 1; good runs
 # write complete files. The build says whether it has PNG and video files.
 #   render_tool.sh TOOL NOISE png|no-png video|no-video
+# In an emulated build TOOL is a wrapper that starts the program under the
+# emulator; the cases that copy the tool copy the program itself, named in
+# SINECLOUD_TEST_PROGRAM, and run the copy under SINECLOUD_TEST_EMULATOR.
 set -u
 tool=$1 noise=$2 png=$3 video=$4
+program=${SINECLOUD_TEST_PROGRAM:-$tool}
+read -r -a emulator <<< "${SINECLOUD_TEST_EMULATOR:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -191,8 +196,9 @@ if [ "$(id -u)" -eq 0 ]; then
   echo keep > "$work/owners/root.raw"
   # A copy the user can run: the build may be where only root enters.
   mkdir "$work/bin"
-  cp "$tool" "$work/bin/sinecloud-render"
+  cp "$program" "$work/bin/sinecloud-render"
   chmod 755 "$work/bin" "$work/bin/sinecloud-render"
+  as_user="$as_user ${emulator[*]}"
   $as_user "$work/bin/sinecloud-render" --help > /dev/null 2> "$work/stderr" ||
     fail "the tool's copy does not run as another user: $(cat "$work/stderr")"
   $as_user "$work/bin/sinecloud-render" --frames 2 --raw "$work/owners/theirs.raw" || fail "the user's own file in the open folder"
@@ -475,19 +481,27 @@ else
   # --video: a copy of the tool without it still writes pictures, and asked
   # for a video names the plugin in one line, exit 2, leaving no file.
   # what lies beside the tool as its plugin | what the message says
-  ldd "$tool" | grep -E 'libav|libswscale' && fail "the tool links FFmpeg's libraries itself"
-  libz=$(ldconfig -p | awk '/libz\.so\.1 .*x86-64/ { print $NF; exit }')
+  LC_ALL=C readelf -d "$program" | grep NEEDED | grep -E 'libav|libswscale' &&
+    fail "the tool links FFmpeg's libraries itself"
+  # A library that is not the plugin, of the program's own processor (the
+  # machine's or, in an emulated build, the multiarch one).
+  machine() { LC_ALL=C readelf -h "$1" 2> /dev/null | sed -n 's/^ *Machine: *//p'; }
+  libz=""
+  for candidate in /lib/*/libz.so.1 /usr/lib/*/libz.so.1; do
+    [ "$(machine "$candidate")" = "$(machine "$program")" ] && { libz=$candidate; break; }
+  done
+  [ -n "$libz" ] || fail "no libz.so.1 of the tool's processor ($(machine "$program")) to stand for another library"
   while IFS='|' read -r beside says; do
     lone=$work/lone-$beside
     mkdir "$lone"
-    cp "$tool" "$lone/sinecloud-render"
+    cp "$program" "$lone/sinecloud-render"
     case $beside in
       text) echo 'not a library' > "$lone/sinecloud-video.so" ;;
       other) cp "$libz" "$lone/sinecloud-video.so" ;;
     esac
-    "$lone/sinecloud-render" --frames 2 --png "$lone/p.png" 2> "$work/stderr" && [ -s "$lone/p.png" ] ||
+    "${emulator[@]}" "$lone/sinecloud-render" --frames 2 --png "$lone/p.png" 2> "$work/stderr" && [ -s "$lone/p.png" ] ||
       fail "the tool with plugin '$beside' writes no PNG: $(cat "$work/stderr")"
-    (cd "$lone" && ./sinecloud-render --frames 2 --video v.webm 2> stderr)
+    (cd "$lone" && "${emulator[@]}" ./sinecloud-render --frames 2 --video v.webm 2> stderr)
     code=$?
     [ "$code" -eq 2 ] && [ "$(wc -l < "$lone/stderr")" -eq 1 ] && grep -q "sinecloud-video.so.*$says" "$lone/stderr" ||
       fail "the tool with plugin '$beside': exit $code, expected 2 and one line naming the plugin: $(cat "$lone/stderr")"
