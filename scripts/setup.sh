@@ -30,14 +30,24 @@ core=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev libx11-
 package=(g++-mingw-w64-i686 mingw-w64-i686-dev bzip2 nsis zip emscripten nodejs dpkg-dev file debootstrap)
 # The tests: the Windows build under Wine (two monitors on Xorg's dummy
 # driver, whose outputs xrandr sets), the X11 program on Xvfb with the
-# real XScreenSaver daemon, the Wayland program on a headless sway and phoc (and on
-# weston, which has no layer-shell; gdb's gcore takes the locker's core
-# image), the packages' checks, and the WebAssembly build in headless
-# Chromium.
+# real XScreenSaver daemon, the Wayland program on a headless sway, phoc
+# and labwc (and on weston, which has no layer-shell; gdb's gcore takes the
+# locker's core image), the packages' checks, and the WebAssembly build in
+# headless Chromium.
 tests=(xvfb xdotool x11-utils imagemagick xscreensaver
        lintian man-db ffmpeg sway phoc wlr-randr grim wtype swayidle weston gdb)
 windows_tests=(wine wine32:i386 wine64 libxrandr2:i386 xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 web_tests=(chromium)
+# The Wayland program on KWin, with its fake input protocol's file and
+# libdbus for the tests' tools. Its cases know KWin 5.27 (Debian 12) and
+# skip on another, for which KWin's 140 packages (180 MB) would be spent
+# for nothing.
+if [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = bookworm ]; then
+  tests+=(kwin-wayland plasma-wayland-protocols libdbus-1-dev)
+else
+  # labwc came with Debian 13; on Debian 12 its cases skip.
+  tests+=(labwc)
+fi
 # The NEON kernels, cross-compiled for ARM64 and tested under qemu's user mode.
 arm=(g++-aarch64-linux-gnu qemu-user)
 # The benchmarks' peers: flam3-render for bench/poster_bench.sh.

@@ -38,6 +38,11 @@ struct OutputSurface {
     ext_session_lock_surface_v1* lockSurface = nullptr;
     wp_viewport* viewport = nullptr;
     bool closed = false;  // the compositor took the layer surface away
+    // The surface of a closed layer surface, kept until its output goes:
+    // events sent with the close (a keyboard's leave) still name it, and
+    // libwayland 1.21 never frees a surface that a queued event names
+    // after the client destroyed it.
+    wl_surface* closedSurface = nullptr;
     bool configured = false;
     int width = 0, height = 0;  // logical size
     wl_callback* frame = nullptr;
@@ -85,6 +90,8 @@ struct OutputSurface {
     ~OutputSurface()
     {
         DropSurface();
+        if (closedSurface != nullptr)
+            wl_surface_destroy(closedSurface);
         if (output == nullptr)
             return;
         if (wl_output_get_version(output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "ClientState.h"
 #include "Stretch.h"
@@ -81,6 +82,7 @@ const zwlr_layer_surface_v1_listener layerListener = {
         [](void* data, zwlr_layer_surface_v1*) {
             auto* o = static_cast<OutputSurface*>(data);
             o->state->ForgetSurface(o->surface);
+            o->closedSurface = std::exchange(o->surface, nullptr);
             o->DropSurface();
             o->closed = true;
         },

@@ -50,8 +50,40 @@ function readQuery(core, query) {
 const WebGLSettings = {alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: false,
   failIfMajorPerformanceCaveat: true};
 
-// Whether WebGL is drawn by a GPU, asked of a canvas of its own, as a
-// canvas that gave a WebGL context gives no other. Chromium offers its
+// Readies a WebGL context to show the core's words: a square over the
+// canvas, the picture's first row at its top, and the texture the words go
+// into, taken nearest. False where the program does not link.
+function readyWebGL(gl) {
+  const shader = (type, source) => {
+    const made = gl.createShader(type);
+    gl.shaderSource(made, source);
+    gl.compileShader(made);
+    return made;
+  };
+  const program = gl.createProgram();
+  gl.attachShader(program, shader(gl.VERTEX_SHADER, `attribute vec2 corner; varying vec2 place;
+    void main() { place = vec2(corner.x, 1.0 - corner.y); gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0); }`));
+  // The words' bytes are blue, green, red and intensity.
+  gl.attachShader(program, shader(gl.FRAGMENT_SHADER, `precision mediump float; uniform sampler2D words;
+    varying vec2 place; void main() { gl_FragColor = vec4(texture2D(words, place).bgr, 1.0); }`));
+  gl.bindAttribLocation(program, 0, 'corner');
+  gl.linkProgram(program);
+  if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return false;
+  gl.useProgram(program);
+  gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+  gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
+  gl.enableVertexAttribArray(0);
+  gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+  gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+  for (const [name, value] of [[gl.TEXTURE_MIN_FILTER, gl.NEAREST], [gl.TEXTURE_MAG_FILTER, gl.NEAREST],
+    [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE], [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE]])
+    gl.texParameteri(gl.TEXTURE_2D, name, value);
+  gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, PictureWidth, PictureHeight, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+  return true;
+}
+
+// Whether a GPU draws WebGL and it readies, asked of a canvas of its own,
+// as a canvas that gave a WebGL context gives no other. Chromium offers its
 // software WebGL even with failIfMajorPerformanceCaveat, so its renderer's
 // name tells.
 function gpuWebGL() {
@@ -60,9 +92,10 @@ function gpuWebGL() {
   if (gl === null) return false;
   const info = gl.getExtension('WEBGL_debug_renderer_info');
   const renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+  const usable = !/swiftshader|llvmpipe|softpipe|software|basic render/i.test(renderer) && readyWebGL(gl);
   const lose = gl.getExtension('WEBGL_lose_context');
   if (lose) lose.loseContext();
-  return !/swiftshader|llvmpipe|softpipe|software|basic render/i.test(renderer);
+  return usable;
 }
 
 // Shows the core's frames on the canvas. WebGL takes the core's words as
@@ -84,36 +117,9 @@ function framePainter(canvas, core) {
       context.putImageData(image, 0, 0);
     }};
   }
-  const setUp = () => {
-    const shader = (type, source) => {
-      const made = gl.createShader(type);
-      gl.shaderSource(made, source);
-      gl.compileShader(made);
-      return made;
-    };
-    const program = gl.createProgram();
-    // A square over the canvas; the picture's first row at its top.
-    gl.attachShader(program, shader(gl.VERTEX_SHADER, `attribute vec2 corner; varying vec2 place;
-      void main() { place = vec2(corner.x, 1.0 - corner.y); gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0); }`));
-    // The words' bytes are blue, green, red and intensity.
-    gl.attachShader(program, shader(gl.FRAGMENT_SHADER, `precision mediump float; uniform sampler2D words;
-      varying vec2 place; void main() { gl_FragColor = vec4(texture2D(words, place).bgr, 1.0); }`));
-    gl.bindAttribLocation(program, 0, 'corner');
-    gl.linkProgram(program);
-    gl.useProgram(program);
-    gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
-    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
-    gl.enableVertexAttribArray(0);
-    gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
-    gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
-    for (const [name, value] of [[gl.TEXTURE_MIN_FILTER, gl.NEAREST], [gl.TEXTURE_MAG_FILTER, gl.NEAREST],
-      [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE], [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE]])
-      gl.texParameteri(gl.TEXTURE_2D, name, value);
-    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, PictureWidth, PictureHeight, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
-  };
   canvas.addEventListener('webglcontextlost', (event) => event.preventDefault());
-  canvas.addEventListener('webglcontextrestored', setUp);
-  setUp();
+  canvas.addEventListener('webglcontextrestored', () => readyWebGL(gl));
+  readyWebGL(gl);
   return {kind: 'webgl', draw(words) {
     gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, PictureWidth, PictureHeight, gl.RGBA, gl.UNSIGNED_BYTE,
         new Uint8Array(core.HEAPU8.buffer, words, 4 * PictureWidth * PictureHeight));

@@ -63,7 +63,7 @@ create_output HEADLESS-2
 
 # The fraction of the output NAME's pixels in the desktop's colour.
 desktop_share() {
-  screenshot -o "$1" "$work/share.png" || fail "$1: no screenshot: $(grim_said)"
+  screenshot -o "$1" "$work/share.png" || fail "$1: no screenshot: $(screenshot_said)"
   convert "$work/share.png" -fill white -opaque "$desktop" -fill black +opaque white -format '%[fx:mean]' info:
 }
 
@@ -191,7 +191,7 @@ expect_abandoned() {
   local name colours
   expect_no_desktop
   for name in HEADLESS-1 HEADLESS-2; do
-    screenshot -o "$name" "$work/$name.png" || fail "$name: no screenshot: $(grim_said)"
+    screenshot -o "$name" "$work/$name.png" || fail "$name: no screenshot: $(screenshot_said)"
     colours=$(identify -format '%k' "$work/$name.png")
     [ "$colours" -lt 16 ] || fail "$name shows a picture ($colours colours) after the locker died"
   done

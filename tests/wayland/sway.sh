@@ -2,22 +2,49 @@
 # run): the outputs the cases make, the program started and its end
 # awaited, and the checks of its outputs' screenshots. A program started
 # with the as_user array set runs through that command. COMPOSITOR names
-# the compositor (sway, the default, or phoc), whose with-COMPOSITOR.sh
-# runs the case.
+# the compositor (sway, the default, phoc, kwin or labwc), whose
+# with-COMPOSITOR.sh runs the case and gives what compositor.sh lists.
 as_user=()
 compositor=${COMPOSITOR:-sway}
 
-# The outputs as the cases make them, in the compositor's configuration;
-# where it can make outputs as it runs, HEADLESS-2 and -3 come later.
+# The outputs the cases use, side by side at the top: name, size in
+# pixels, scale and logical left edge. KWin's virtual outputs all have one
+# size: the second there is HiDPI at the first's size.
+case $compositor in
+  kwin) layout=(HEADLESS-1:1024x768:1:0 HEADLESS-2:1024x768:2:1024 HEADLESS-3:1024x768:1:1536) ;;
+  *) layout=(HEADLESS-1:1024x768:1:0 HEADLESS-2:800x600:2:1024 HEADLESS-3:640x480:1:1424) ;;
+esac
+# Each output's size, its logical size as a viewport's destination names
+# it, and where its picture lies in a screenshot of the whole layout,
+# which is taken at the largest scale, 2.
+declare -A sizes=() logical=() places=()
+for entry in "${layout[@]}"; do
+  IFS=: read -r name size scale left <<< "$entry"
+  width=${size%x*} height=${size#*x}
+  sizes[$name]=$size
+  logical[$name]="$((width / scale)), $((height / scale))"
+  places[$name]=$((width * 2 / scale))x$((height * 2 / scale))+$((left * 2))+0
+done
+
+# KWin and labwc filter where they enlarge by a viewport: the picture
+# --compositor-scaling gives is blurred there.
+viewports_filtered=false
+case $compositor in kwin | labwc) viewports_filtered=true ;; esac
+
+# The outputs as the compositor's wrapper takes them; where it can make
+# outputs as it runs, HEADLESS-2 and -3 come later.
 compositor_lines() {
-  case $compositor in
-    sway)
-      printf '%s\n' 'xwayland disable' 'output HEADLESS-1 mode 1024x768 pos 0 0' \
-        'output HEADLESS-2 mode 800x600 pos 1024 0 scale 2' 'output HEADLESS-3 mode 640x480 pos 1424 0' ;;
-    phoc)
-      printf '%s\n' '[output:HEADLESS-1]' 'mode = 1024x768' 'x = 0' 'y = 0' \
-        '[output:HEADLESS-2]' 'mode = 800x600' 'scale = 2' 'x = 1024' 'y = 0' ;;
-  esac
+  local entry name size scale left
+  [ "$compositor" = sway ] && echo 'xwayland disable'
+  for entry in "${layout[@]}"; do
+    IFS=: read -r name size scale left <<< "$entry"
+    case $compositor in
+      sway) echo "output $name mode $size pos $left 0 scale $scale" ;;
+      phoc) [ "$name" != HEADLESS-3 ] && printf '%s\n' "[output:$name]" "mode = $size" "scale = $scale" "x = $left" 'y = 0' ;;
+      kwin) echo "$name $size $scale $left$([ "$name" = HEADLESS-3 ] && echo ' off')" ;;
+      labwc) echo "$name $size $scale $left" ;;
+    esac
+  done
 }
 
 # A failure beside a compositor shows its last lines, which name what it
@@ -32,9 +59,17 @@ fail() {
   fi
   exit 1
 }
-# grim, with its own message kept for the failure.
-screenshot() { grim "$@" 2> "$work/grim.err"; }
-grim_said() { echo "grim: $(tail -n 3 "$work/grim.err" 2> /dev/null | tr '\n' ' ')"; }
+# The compositor's screenshot (grim, or what its wrapper gives), with its
+# own message kept for the failure.
+screenshot() { ${COMPOSITOR_SCREENSHOT:-grim} "$@" 2> "$work/screenshot.err"; }
+screenshot_said() { echo "${COMPOSITOR_SCREENSHOT:-grim}: $(tail -n 3 "$work/screenshot.err" 2> /dev/null | tr '\n' ' ')"; }
+
+# Plays keyboard or pointer STEPS... (as compositor.sh lists them) on a new
+# device of the seat.
+play_input() {
+  # shellcheck disable=SC2086
+  $COMPOSITOR_INPUT "$@" > "$work/input.err" 2>&1 || fail "the $1 input failed: $(cat "$work/input.err")"
+}
 
 program_pid() { cat "$work/pid"; }
 
@@ -77,11 +112,13 @@ expect_sigterm() {
   expect_exit "SIGTERM" 0 10
 }
 
-# The output NAME, of WIDTH x HEIGHT pixels, shows the whole lit picture
-# enlarged; a late start under load is waited for. An output without the
-# program's surface shows the compositor's plain grey.
+# The output NAME, of WIDTH x HEIGHT pixels (by default its size in the
+# layout), shows the whole lit picture enlarged; a late start under load is
+# waited for. An output without the program's surface shows the
+# compositor's plain grey. With "filtered", the compositor has enlarged it
+# smoothly: the picture is only lit.
 expect_output() {
-  local name=$1 size=$2 brightest=0 colours=0
+  local name=$1 size=${2:-${sizes[$1]}} filtered=${3:-} brightest=0 colours=0
   for _ in $(seq 50); do
     if screenshot -o "$name" "$work/$name.png"; then
       read -r brightest colours < <(convert "$work/$name.png" -format '%[fx:int(255 * maxima)] %k' info:)
@@ -89,26 +126,26 @@ expect_output() {
     fi
     sleep 0.2
   done
-  [ -s "$work/$name.png" ] || fail "$name: no screenshot: $(grim_said)"
+  [ -s "$work/$name.png" ] || fail "$name: no screenshot: $(screenshot_said)"
   [ "$(identify -format '%wx%h' "$work/$name.png")" = "$size" ] || fail "$name: the screenshot is not $size"
   [ "$colours" -ge 16 ] || fail "$name: $colours colours: no picture"
-  expect_picture "$work/$name.png" "$name" lit
+  if [ "$filtered" = filtered ]; then
+    [ "$brightest" -ge 16 ] || fail "$name: the picture is black (brightest channel $brightest)"
+    echo "$name: the $size picture is lit (brightest channel $brightest), enlarged smoothly by $compositor"
+  else
+    expect_picture "$work/$name.png" "$name" lit
+  fi
 }
 
 # The picture moves: two screenshots of an output a little apart differ.
 expect_moving() {
   local name=$1
   screenshot -o "$name" "$work/before.png" && sleep 0.3 && screenshot -o "$name" "$work/after.png" ||
-    fail "$name: no screenshot: $(grim_said)"
+    fail "$name: no screenshot: $(screenshot_said)"
   compare -metric AE "$work/before.png" "$work/after.png" null: 2> "$work/differ"
   [ "$(cat "$work/differ")" != 0 ] || fail "$name: the picture stands still"
   echo "$name: the picture moves ($(cat "$work/differ") pixels changed in 0.3 s)"
 }
-
-# Where each output's picture lies in a screenshot of the whole layout,
-# which grim takes at the largest scale, 2: the outputs' logical places
-# (as compositor_lines sets them) doubled.
-declare -A places=([HEADLESS-1]=2048x1536+0+0 [HEADLESS-2]=800x600+2048+0 [HEADLESS-3]=1280x960+2848+0)
 
 # The outputs NAMES... show the same whole picture: each one's part of one
 # screenshot of them all (taken at once, so at most a frame apart),
@@ -116,7 +153,7 @@ declare -A places=([HEADLESS-1]=2048x1536+0+0 [HEADLESS-2]=800x600+2048+0 [HEADL
 # picture, or one moved, is far from it.
 expect_same_picture() {
   local first=$1 name difference
-  screenshot "$work/all.png" || fail "no screenshot of the layout: $(grim_said)"
+  screenshot "$work/all.png" || fail "no screenshot of the layout: $(screenshot_said)"
   for name in "$@"; do
     convert "$work/all.png" -crop "${places[$name]}" +repage -scale 320x240! "$work/small-$name.png"
     [ "$name" = "$first" ] && continue
@@ -126,9 +163,10 @@ expect_same_picture() {
   done
 }
 
+# Both outputs show the whole picture; "filtered" as for expect_output.
 expect_both_outputs() {
-  expect_output HEADLESS-1 1024x768
-  expect_output HEADLESS-2 800x600
+  expect_output HEADLESS-1 "" "${1:-}"
+  expect_output HEADLESS-2 "" "${1:-}"
   expect_same_picture HEADLESS-1 HEADLESS-2
 }
 

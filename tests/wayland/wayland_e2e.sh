@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # sinecloud-wayland as people run it, on a private headless compositor
-# (COMPOSITOR: sway, the default, or phoc) that its with-COMPOSITOR.sh
-# started (two outputs of different sizes, the second at scale 2), on
-# weston (which has no layer-shell), and with bad input.
-#   [COMPOSITOR=phoc] wayland_e2e.sh CASE SINECLOUD_WAYLAND VIRTUAL_POINTER WAYLAND_GLOBALS
+# (COMPOSITOR: sway, the default, phoc, kwin or labwc) that its
+# with-COMPOSITOR.sh started (two outputs side by side, the second at
+# scale 2), on weston (which has no layer-shell), and with bad input.
+#   [COMPOSITOR=phoc|kwin|labwc] wayland_e2e.sh CASE SINECLOUD_WAYLAND VIRTUAL_POINTER WAYLAND_GLOBALS
 set -u
 case=$1 program=$2 virtual_pointer=$3 globals=$4
 
@@ -23,19 +23,19 @@ begin_case
 counter=0x12345678:1000003
 
 # The input cases: what the program is given, what it is sent, and
-# whether it ends (with 0) or keeps running. The pointer steps wait for
-# the program to take the new pointer first, as wtype -s 300 does for
-# its keyboard; the first movement is where the pointer is first seen.
+# whether it ends (with 0) or keeps running. The steps wait for the
+# program to take the new device first; the first movement is where the
+# pointer is first seen.
 # A second keyboard is seen only if the program let go of the first when
 # the seat lost it.
 #   case | options | input | outcome
 inputs='
-saver-key||key|ends
+saver-key||keyboard sleep 300 key x|ends
 saver-second-keyboard||second keyboard|ends
 saver-click||pointer sleep 300 move 1 1 sleep 100 click|ends
 saver-small-move||pointer sleep 300 move 1 1 sleep 100 move 2 1 sleep 100 move 2 2 sleep 100 move -1 0|runs
 saver-large-move||pointer sleep 300 move 1 1 sleep 100 move 30 0|ends
-background-key|--background|key|runs
+background-key|--background|keyboard sleep 300 key x|runs
 background-click|--background|pointer sleep 300 move 1 1 sleep 100 click|runs
 background-large-move|--background|pointer sleep 300 move 1 1 sleep 100 move 300 200|runs
 '
@@ -44,7 +44,7 @@ line=$(echo "$inputs" | grep "^$case|")
 if [ -n "$line" ]; then
   IFS='|' read -r _ options input outcome <<< "$line"
   setup_outputs
-  if [ "$input" = key ]; then
+  if [ "${input%% *}" = keyboard ]; then
     # A keyboard that is there before the program, as a desk's is: the
     # program takes it as it starts, and the key below comes through it
     # however late the program reads. (A keyboard that appears with the
@@ -52,7 +52,7 @@ if [ -n "$line" ]; then
     # comes first goes to no keyboard of the program's and is lost for
     # good, which is no fault of the program. The second-keyboard case
     # checks that a later keyboard is taken.)
-    wtype -s 1000000 &
+    $COMPOSITOR_INPUT keyboard sleep 1000000 > /dev/null 2>&1 &
     pids+=($!)
     for _ in $(seq 100); do
       "$globals" > "$work/globals" 2>&1 && grep -qx 'wl_seat keyboard' "$work/globals" && break
@@ -65,23 +65,23 @@ if [ -n "$line" ]; then
   expect_both_outputs
   expect_moving HEADLESS-1
   grep -q 'memfd:sinecloud-wayland' "/proc/$(program_pid)/maps" || fail "its buffers are not in a memfd"
-  case $input in
-    key)
-      # Sent while the program is stopped, as one busy drawing reads
-      # nothing: the key waits for it, and ends it once it runs on.
-      kill -STOP "$(program_pid)"
-      wtype -s 300 x
-      sent=$?
-      kill -CONT "$(program_pid)"
-      [ "$sent" = 0 ] || fail "wtype failed" ;;
-    "second keyboard")
-      # Modifiers alone send no key.
-      wtype -M shift -s 300 -m shift || fail "wtype failed"
-      expect_running "a keyboard came and went" 0.3
-      wtype -s 300 x || fail "wtype failed" ;;
+  if [ "$input" = "second keyboard" ]; then
+    play_input keyboard sleep 300
+    expect_running "a keyboard came and went" 0.3
+    play_input keyboard sleep 300 key x
+  elif [ "${input%% *}" = keyboard ]; then
+    # Sent while the program is stopped, as one busy drawing reads
+    # nothing: the key waits for it, and ends it once it runs on.
+    kill -STOP "$(program_pid)"
     # shellcheck disable=SC2086
-    pointer*) "$virtual_pointer" ${input#pointer } || fail "the virtual pointer failed" ;;
-  esac
+    $COMPOSITOR_INPUT $input > "$work/input.err" 2>&1
+    sent=$?
+    kill -CONT "$(program_pid)"
+    [ "$sent" = 0 ] || fail "the keyboard input failed: $(cat "$work/input.err")"
+  else
+    # shellcheck disable=SC2086
+    play_input $input
+  fi
   if [ "$outcome" = ends ]; then
     # How soon it ends is the long-delay case's measure; here only that it
     # does, with room for an unoptimised build's frames on a busy machine.
@@ -100,7 +100,7 @@ case $case in
     # Between frames it still reads its input: with 5 s between frames a
     # key ends it at once, whenever in the pause the key comes. The key is
     # sent once the first frame is on the output, seconds before the
-    # second. wtype sleeps 300 ms before it sends the key, and returns
+    # second. The input sleeps 300 ms before it sends the key, and returns
     # after: the key came between those two times, so the end is at most
     # (ended - started - 0.3) s after the key, and at least (ended -
     # returned) s.
@@ -113,15 +113,15 @@ case $case in
     done
     expect_running "its first frame shown" 0
     started=$EPOCHREALTIME
-    wtype -s 300 x || fail "wtype failed"
+    play_input keyboard sleep 300 key x
     returned=$EPOCHREALTIME
     expect_exit "a key 5 s before the next frame" 0 20
     read -r most least < <(awk -v s="$started" -v r="$returned" -v e="$(cat "$work/ended")" \
       'BEGIN { printf "%.3f %.3f\n", e - s - 0.3, e - r }')
     echo "it ended at most $most s and at least $least s after the key"
-    # Waiting for the next frame would end it seconds after wtype returned.
-    # The upper bound also holds wtype's own start, which a loaded machine
-    # can make longer than any wait of the program's.
+    # Waiting for the next frame would end it seconds after the input
+    # returned. The upper bound also holds the input's own start, which a
+    # loaded machine can make longer than any wait of the program's.
     awk -v least="$least" 'BEGIN { exit !(least < 0.4) }' || fail "it ended at least $least s after the key (at most $most s)"
     if [ -s "$work/program.log" ]; then fail "it printed: $(cat "$work/program.log")"; fi
     ;;
@@ -151,19 +151,20 @@ case $case in
         awk -F', ' '{ print $3 "x" $4 }' | sort -u | tr '\n' ' '
     }
     WAYLAND_DEBUG=client start_program --background --counter "$counter"
-    expect_output HEADLESS-2 800x600
+    expect_output HEADLESS-2
     expect_sigterm
-    [ "$(buffers)" = "1024x768 800x600 " ] || fail "the default buffers are $(buffers), not 1024x768 800x600"
+    expected=$(printf '%s\n' "${sizes[HEADLESS-1]}" "${sizes[HEADLESS-2]}" | sort -u | tr '\n' ' ')
+    [ "$(buffers)" = "$expected" ] || fail "the default buffers are $(buffers), not $expected"
     grep -q 'get_viewport' "$work/program.log" && fail "a viewport by default"
     echo "by default: buffers $(buffers)"
     WAYLAND_DEBUG=client start_program --compositor-scaling --background --counter "$counter"
-    expect_both_outputs
+    if $viewports_filtered; then expect_both_outputs filtered; else expect_both_outputs; fi
     expect_sigterm
     [ "$(buffers)" = "320x240 " ] || fail "the buffers are $(buffers) with --compositor-scaling, not 320x240"
-    for size in '1024, 768' '400, 300'; do
-      grep -q "set_destination($size)" "$work/program.log" || fail "no viewport to $size"
+    for name in HEADLESS-1 HEADLESS-2; do
+      grep -q "set_destination(${logical[$name]})" "$work/program.log" || fail "no viewport to ${logical[$name]}"
     done
-    echo "with --compositor-scaling: buffers $(buffers), viewports to 1024 x 768 and 400 x 300"
+    echo "with --compositor-scaling: buffers $(buffers), viewports to ${logical[HEADLESS-1]} and ${logical[HEADLESS-2]}"
     ;;
   outputs)
     # An output made while it runs gets the picture; one taken away loses
@@ -172,7 +173,7 @@ case $case in
     start_program --counter "$counter"
     expect_both_outputs
     change_output add HEADLESS-3
-    expect_output HEADLESS-3 640x480
+    expect_output HEADLESS-3
     expect_same_picture HEADLESS-1 HEADLESS-2 HEADLESS-3
     change_output disable HEADLESS-3
     expect_running "HEADLESS-3 disabled" 0.5
@@ -180,7 +181,7 @@ case $case in
     expect_moving HEADLESS-2
     change_output enable HEADLESS-3
     rm -f "$work/HEADLESS-3.png"
-    expect_output HEADLESS-3 640x480
+    expect_output HEADLESS-3
     expect_sigterm
     ;;
   compositor-stopped)
