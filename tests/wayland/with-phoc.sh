@@ -8,7 +8,11 @@
 # is there from the start. phoc makes its seat with the first input device: where
 # VIRTUAL_POINTER names the project's virtual pointer, one comes and goes
 # before the command, so that clients that want a seat (wtype) find one.
-# Exits 77 where phoc is not installed, or is not the 0.24 the cases know.
+# Debian 13's phoc (0.46) places an output where its section says only
+# when both x and y are above 0, and otherwise to the right of the others
+# in the order the backend makes them: the positions are set again through
+# the output management once phoc has the outputs. Exits 77 where phoc is
+# not installed.
 #   with-phoc.sh COMMAND... < PHOC_INI
 #   with-phoc.sh --output add|enable|disable NAME
 #   with-phoc.sh --input keyboard|pointer STEP...
@@ -22,14 +26,6 @@ if [ "${1:-}" = --output ]; then
   exit 77
 fi
 command -v phoc > /dev/null || { echo "with-phoc: phoc is not installed: skipped"; exit 77; }
-# The cases are known to hold on phoc 0.24 (Debian 12). On Debian 13's
-# phoc the second output's screenshot differs from the first's, for a
-# reason not yet found, so there they report themselves skipped.
-version=$(dpkg-query -W -f='${Version}' phoc 2> /dev/null)
-case $version in
-  0.24.*) ;;
-  *) echo "with-phoc: the cases know phoc 0.24, not ${version:-this phoc}: skipped"; exit 77 ;;
-esac
 make_runtime
 cat > "$runtime/phoc.ini"
 outputs=$(grep -c '^\[output:' "$runtime/phoc.ini")
@@ -46,6 +42,12 @@ phoc_socket() {
 }
 await_start phoc "$phoc" "$runtime/phoc.log" phoc_socket
 export WAYLAND_DISPLAY=$display
+positions=$(awk -F' *= *' '/^\[output:/ { name = substr($0, 9, length($0) - 9) }
+  $1 == "x" { x[name] = $2 } $1 == "y" { y[name] = $2 }
+  END { for (name in x) printf "--output %s --pos %d,%d ", name, x[name], y[name] }' "$runtime/phoc.ini")
+# (The outputs come a little after the socket.)
+# shellcheck disable=SC2086
+[ -z "$positions" ] || await_start phoc "$phoc" "$runtime/phoc.log" wlr-randr $positions 2> /dev/null
 if [ -n "${VIRTUAL_POINTER:-}" ] && ! "$VIRTUAL_POINTER" sleep 0 > "$runtime/seat.log" 2>&1; then
   echo "with-phoc: no seat: $(cat "$runtime/seat.log") $(tail -n 5 "$runtime/phoc.log")"
   exit 1
