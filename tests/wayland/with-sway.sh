@@ -13,6 +13,8 @@
 set -u
 # shellcheck source=compositor.sh
 . "$(dirname "$0")/compositor.sh"
+# shellcheck source=../users.sh
+. "$(dirname "$0")/../users.sh"
 [ "${1:-}" = --input ] && { shift; wlr_input "$@"; }
 if [ "${1:-}" = --output ]; then
   # swaymsg gives up on an answer after 3 s, which a loaded machine can
@@ -47,12 +49,7 @@ make_runtime
 as_user=() user=
 if [ "$(id -u)" -eq 0 ]; then
   user=sinecloud-wl
-  # Tests run side by side: a useradd may find another holding the lock.
-  for _ in $(seq 50); do
-    id "$user" > /dev/null 2>&1 && break
-    useradd --create-home --shell /bin/sh "$user" 2> /dev/null || sleep 0.2
-  done
-  id "$user" > /dev/null 2>&1 || { echo "with-sway: cannot create an unprivileged user: skipped"; exit 77; }
+  unprivileged_user "$user" || { echo "with-sway: cannot create an unprivileged user: skipped"; exit 77; }
   chown "$user:" "$runtime"
   as_user=(setpriv "--reuid=$(id -u "$user")" "--regid=$(id -g "$user")" --init-groups)
   home=$(getent passwd "$user" | cut -d: -f6)

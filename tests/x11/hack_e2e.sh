@@ -9,6 +9,8 @@ set -u
 case=$1 hack=$2 make_window=$3
 # shellcheck source=../e2e.sh
 . "$(dirname "$0")/../e2e.sh"
+# shellcheck source=../users.sh
+. "$(dirname "$0")/../users.sh"
 begin_case
 chmod 755 "$work"
 
@@ -112,10 +114,10 @@ daemon_user() {
   mkdir -p "$home"
   if [ "$(id -u)" -eq 0 ]; then
     user=sinecloud-xss
-    id "$user" > /dev/null 2>&1 || useradd --create-home --shell /bin/sh "$user" ||
-      { echo "cannot create an unprivileged user: skipped"; exit 77; }
-    chown "$user" "$home"
+    unprivileged_user "$user" || { echo "cannot create an unprivileged user: skipped"; exit 77; }
+    chown "$user" "$home" || fail "cannot give $home to $user"
     as_user() { runuser -u "$user" -- env HOME="$home" DISPLAY="$DISPLAY" PATH="$work/bin:$PATH" "$@"; }
+    as_user test -w "$home" || fail "$user cannot write $home: $(ls -ld "$work" "$home"; id "$user")"
   else
     user=$(id -un)
     as_user() { env HOME="$home" DISPLAY="$DISPLAY" PATH="$work/bin:$PATH" "$@"; }
