@@ -68,7 +68,9 @@ if [ -n "$line" ]; then
   if [ "$input" = "second keyboard" ]; then
     play_input keyboard sleep 300
     expect_running "a keyboard came and went" 0.3
-    play_input keyboard sleep 300 key x
+    # The program takes the new keyboard once it reads the seat's news; a
+    # key sent before that is lost (see above): 2 s for a starved one.
+    play_input keyboard sleep 2000 key x
   elif [ "${input%% *}" = keyboard ]; then
     # Sent while the program is stopped, as one busy drawing reads
     # nothing: the key waits for it, and ends it once it runs on.
