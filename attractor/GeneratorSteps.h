@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "DisplacementFactor.h"
 #include "Generator.h"
 #include "LibraryMath.h"
 
@@ -23,7 +24,6 @@ namespace {
 // Each constant is the double of its decimal, widened unchanged.
 constexpr Extended Pi = 3.141592653589793;
 constexpr Extended HalfPi = 1.5707963267948966;
-constexpr Extended Displacement = 1e-6;
 constexpr Extended CreditFloor = 4e-21;
 constexpr Extended CreditLimit = 3.4e38;
 constexpr Extended CreditGrowth = 1.01;
@@ -132,8 +132,7 @@ template <double (*SineOf)(double)>
 [[gnu::always_inline]] inline void RenormaliseDisplacement(AttractorState& a, Extended e0, Extended e1, Extended e2)
 {
     const double squared = static_cast<double>((e0 * e0 + e1 * e1) + e2 * e2);
-    const Extended length = SquareRoot(static_cast<Extended>(squared));
-    const Extended q = Displacement / length;
+    const Extended q = DisplacementFactor(squared);
     a.d0 = e0 * q;
     a.d1 = e1 * q;
     a.d2 = e2 * q;
