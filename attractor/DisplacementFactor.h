@@ -37,13 +37,19 @@ constexpr int DoubleBias = 1023, ExtendedBias = 16383;
 
 // The nearest integer to a correction c (|c| below 2^51) as the last
 // places to add, if c lies farther than 2^-20 from halfway between two:
-// the certificate.
+// the certificate. The sum with 1.5 2^52 holds the integer in its low bits
+// (no conversion, which WebAssembly guards against overflow).
 [[gnu::always_inline]] inline bool Certain(double c, std::int64_t& places)
 {
-    const double nearest = (c + 0x1.8p52) - 0x1.8p52;
-    places = static_cast<std::int64_t>(nearest);
-    return __builtin_fabs(c - nearest) < 0.5 - 0x1p-20;
+    constexpr double Shift = 0x1.8p52;
+    const double shifted = c + Shift;
+    places = BitCast<std::int64_t>(shifted) - BitCast<std::int64_t>(Shift);
+    return __builtin_fabs(c - (shifted - Shift)) < 0.5 - 0x1p-20;
 }
+
+// A double from an integer under 2^63: the signed conversion, one
+// instruction where the unsigned one takes several.
+[[gnu::always_inline]] inline double AsDouble(std::uint64_t v) { return static_cast<double>(static_cast<std::int64_t>(v)); }
 
 }  // namespace factor
 
@@ -55,7 +61,7 @@ constexpr int DoubleBias = 1023, ExtendedBias = 16383;
     const auto field = static_cast<int>(bits >> 52);  // with the sign: negatives fail the test
     if (static_cast<unsigned>(field - 1) < 2046u) {
         // x = m 2^(e - 52) = x' 2^(2h), x' = m 2^(odd - 52) in [1, 4).
-        const int e = field - DoubleBias, odd = e & 1, h = (e - odd) / 2;
+        const int e = field - DoubleBias, odd = e & 1, h = (e - odd) >> 1;
         const std::uint64_t m = (bits & Stored) | Hidden;
         const double root = __builtin_sqrt(BitCast<double>((bits & Stored) | static_cast<std::uint64_t>(DoubleBias + odd) << 52));
         // The root is r 2^-52 in [1, 2), as is sqrt(x'): their 64-bit
@@ -66,7 +72,7 @@ constexpr int DoubleBias = 1023, ExtendedBias = 16383;
         // sqrt(x') - root = remainder / (sqrt(x') + root), in places of
         // 2^-63, within 2^10 of zero; taken over 2 root, within 2^-42.
         std::int64_t places = 0;
-        if (Certain(static_cast<double>(remainder) * 1024.0 / static_cast<double>(r), places))
+        if (Certain(static_cast<double>(remainder) * 1024.0 / AsDouble(r), places))
             return SoftExtended::FromBits(static_cast<std::uint16_t>(ExtendedBias + h),
                                           (r << 11) + static_cast<std::uint64_t>(places));
     }
@@ -89,7 +95,7 @@ constexpr int DoubleBias = 1023, ExtendedBias = 16383;
         const std::uint64_t high = (y >> 11) + (y >> 10 & 1);
         const auto low = static_cast<std::int64_t>(y - (high << 11));
         // q = n' / high' in [1/2, 2), within 1.5 of its last place of n' / d'.
-        const auto q = BitCast<std::uint64_t>(static_cast<double>(x) / static_cast<double>(high));
+        const auto q = BitCast<std::uint64_t>(AsDouble(x) / AsDouble(high));
         const int below = DoubleBias - static_cast<int>(q >> 52);  // 1 for q under 1
         const std::uint64_t z = (q & Stored) | Hidden;            // q = z 2^-(52 + below)
         // (n' - q d') 2^(115 + below) = 2^11 (x 2^(52 + below) - z high) - z low:
@@ -102,7 +108,7 @@ constexpr int DoubleBias = 1023, ExtendedBias = 16383;
         // within 3 2^10 of zero; over high, within 2^-38.
         std::int64_t places = 0;
         const int resultField = (field - DoubleBias) - (dField - ExtendedBias) - below + ExtendedBias;
-        if (Certain(remainder / static_cast<double>(high), places)) {
+        if (Certain(remainder / AsDouble(high), places)) {
             // At or under 2^63 (by wrapping, for one over 2^64) the exact
             // quotient may lie in another binade.
             const std::uint64_t significand = (z << 11) + static_cast<std::uint64_t>(places);
