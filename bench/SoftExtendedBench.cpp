@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <vector>
 
+#include "DisplacementFactor.h"
 #include "X87Bits.h"
 
 namespace {
@@ -44,6 +46,17 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The three forms' medians and their ratios.
+void Report(benchmark::State& state, const std::vector<double> (&times)[3])
+{
+    const double x87Time = Median(times[0]), generalTime = Median(times[1]), shortTime = Median(times[2]);
+    state.counters["x87_ns"] = x87Time;
+    state.counters["general_ns"] = generalTime;
+    state.counters["short_ns"] = shortTime;
+    state.counters["general_over_short"] = generalTime / shortTime;
+    state.counters["short_over_x87"] = shortTime / x87Time;
+}
+
 // Nanoseconds an operation of op over the operand pairs, into out.
 template <class T, class Op>
 double NanosecondsEach(const std::vector<T>& a, const std::vector<T>& b, std::vector<T>& out, Op op)
@@ -71,12 +84,7 @@ void CompareForms(benchmark::State& state, X87 x87, General general, Short quick
         times[1].push_back(NanosecondsEach(t.soft[0], t.soft[1], softOut, general));
         times[2].push_back(NanosecondsEach(t.soft[0], t.soft[1], softOut, quick));
     }
-    const double x87Time = Median(times[0]), generalTime = Median(times[1]), shortTime = Median(times[2]);
-    state.counters["x87_ns"] = x87Time;
-    state.counters["general_ns"] = generalTime;
-    state.counters["short_ns"] = shortTime;
-    state.counters["general_over_short"] = generalTime / shortTime;
-    state.counters["short_over_x87"] = shortTime / x87Time;
+    Report(state, times);
 }
 
 void BM_Add(benchmark::State& state)
@@ -112,10 +120,44 @@ void BM_ToDouble(benchmark::State& state)
         [](SoftExtended a, SoftExtended) { return SoftExtended(static_cast<double>(a)); });
 }
 
+// The displacement factor of squared lengths (doubles about 1e-12, as the
+// generator's): the x87's root and quotient, the type's own two operations
+// (the general column), and the factor's short paths.
+void BM_DisplacementFactor(benchmark::State& state)
+{
+    std::mt19937_64 random(6);
+    std::uniform_real_distribution<double> decades(-2.0, 2.0);
+    std::vector<double> squared(Operands);
+    for (double& s : squared)
+        s = 1e-12 * std::pow(10.0, decades(random));
+    std::vector<long double> x87Out(Operands);
+    std::vector<SoftExtended> softOut(Operands);
+    std::vector<double> times[3];
+    const auto each = [&](auto& out, auto factor) {
+        const auto start = Clock::now();
+        for (int k = 0; k < Operands; ++k)
+            out[k] = factor(squared[k]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / Operands;
+    };
+    for (auto _ : state) {
+        times[0].push_back(each(x87Out, [](double s) {
+            return static_cast<long double>(DisplacementLength) / __builtin_sqrtl(static_cast<long double>(s));
+        }));
+        times[1].push_back(each(softOut, [](double s) {
+            return SoftExtended(DisplacementLength) / SquareRoot(SoftExtended(s));
+        }));
+        times[2].push_back(each(softOut, [](double s) { return SoftDisplacementFactor(s); }));
+    }
+    Report(state, times);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Add)->Iterations(1000);
 BENCHMARK(BM_Multiply)->Iterations(1000);
 BENCHMARK(BM_Divide)->Iterations(1000);
 BENCHMARK(BM_ToDouble)->Iterations(1000);
+BENCHMARK(BM_DisplacementFactor)->Iterations(1000);
 BENCHMARK_MAIN();
