@@ -188,30 +188,24 @@ TEST(DisplacementFactorTest, EveryKindOfDoubleMatchesTheX87)
 
 TEST(DisplacementFactorTest, PowersOfTwoAndNeighboursMatchTheX87)
 {
-    // Every power of two a double holds and its next few neighbours: roots
-    // at the bottom of a binade, and at the top (4^k less a little).
-    for (int k = -1074; k <= 1023; ++k) {
-        const double power = std::ldexp(1.0, k);
-        double up = power, down = power;
-        for (int j = 0; j < 8; ++j) {
-            ASSERT_TRUE(FactorMatches(up));
-            ASSERT_TRUE(FactorMatches(down));
-            up = std::nextafter(up, INFINITY);
-            down = std::nextafter(down, 0.0);
-        }
-    }
-    // Roots next to the displacement's length times a power of two, whose
-    // quotients lie next to a power of two, on either side.
-    for (int k = -40; k <= 40; ++k) {
-        const double centre = DisplacementLength * DisplacementLength * std::ldexp(1.0, 2 * k);
+    // A value and its next neighbours either way.
+    const auto around = [](double centre, int count) {
         double up = centre, down = centre;
-        for (int j = 0; j < 64; ++j) {
+        for (int j = 0; j < count; ++j) {
             ASSERT_TRUE(FactorMatches(up));
             ASSERT_TRUE(FactorMatches(down));
             up = std::nextafter(up, INFINITY);
             down = std::nextafter(down, 0.0);
         }
-    }
+    };
+    // Every power of two a double holds: roots at the bottom of a binade,
+    // and at the top (4^k less a little).
+    for (int k = -1074; k <= 1023; ++k)
+        around(std::ldexp(1.0, k), 8);
+    // The displacement's length squared times a power of 4, whose
+    // quotients lie next to a power of two, on either side.
+    for (int k = -40; k <= 40; ++k)
+        around(DisplacementLength * DisplacementLength * std::ldexp(1.0, 2 * k), 64);
 }
 
 TEST(DisplacementFactorTest, RootsNextToHalfwayMatchTheX87)
