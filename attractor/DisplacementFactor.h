@@ -5,9 +5,9 @@
 // On the software type the root and the quotient were a sixth of the
 // generator's time in WebAssembly. Both take a double's operation here and
 // correct it by an exact remainder, which gives the 11 bits below the
-// double's and the rounding, with a certificate: the remainder's estimate
-// is good to 2^-38 of the last place, so where it lies within 2^-20 of a
-// rounding boundary, or the result might leave the binade the double's
+// double's and the rounding, with a certificate: the correction is good
+// to 2^-38 of the last place, so where it lies within 2^-20 of a rounding
+// boundary, or the result might leave the binade the double's
 // lies in, or an operand is not a positive normal value, the type's own
 // operations decide. The remainders come from 64-bit integer products that
 // wrap (WebAssembly has no FMA, and no 128-bit arithmetic of its own), and
