@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "CertainRounding.h"
 #include "Generator.h"
 #include "LibraryMath.h"
 
@@ -44,11 +45,11 @@ Extended Sine(Extended argument)
 // and a call passes each value through memory.
 [[gnu::always_inline]] inline double FirstArgument(const AttractorState& a, Extended x2)
 {
-    return static_cast<double>(x2 * a.p[0] + a.p[1]);
+    return NarrowedProductSum(x2, a.p[0], a.p[1]);
 }
 [[gnu::always_inline]] inline double SecondArgument(const AttractorState& a, Extended x1)
 {
-    return static_cast<double>(x1 * a.p[2] + a.p[3]);
+    return NarrowedProductSum(x1, a.p[2], a.p[3]);
 }
 [[gnu::always_inline]] inline Extended NewestCoordinate(double firstSine, double secondSine, Extended x0)
 {
@@ -131,7 +132,7 @@ template <double (*SineOf)(double)>
 // its starting length, and updates the credit by its growth.
 [[gnu::always_inline]] inline void RenormaliseDisplacement(AttractorState& a, Extended e0, Extended e1, Extended e2)
 {
-    const double squared = static_cast<double>((e0 * e0 + e1 * e1) + e2 * e2);
+    const double squared = NarrowedSquaredLength(e0, e1, e2);
     const Extended length = SquareRoot(static_cast<Extended>(squared));
     const Extended q = Displacement / length;
     a.d0 = e0 * q;
@@ -179,6 +180,9 @@ template <class FourSines>
 // attractor's samples so far, which it first widens to take v.
 [[gnu::always_inline]] inline float ScaledSample(AttractorState& a, Extended v)
 {
+    float certain = 0;
+    if (CertainScaledSample(v, a.sampleMin, a.sampleMax, a.sampleScale, certain))
+        return certain;
     if (v < a.sampleMin) {
         a.sampleMin = static_cast<float>(v);
         a.sampleScale = static_cast<float>(1.0L / (static_cast<Extended>(a.sampleMax) - a.sampleMin));
