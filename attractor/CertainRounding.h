@@ -127,28 +127,52 @@ template <class E>
 // product rounded, the sum rounded, then narrowed. Those two roundings
 // move the value by at most 2^-64 (|x p| + |x p + c|) <= 2^-63 (|x p| + |c|);
 // the pair's own error is below 2^-100 (|x p| + |c|).
+[[gnu::always_inline]] inline bool CertainProductSum(DoublePair x, DoublePair p, DoublePair c, double& out)
+{
+    const DoublePair top = TwoProduct(x.high, p.high);
+    const double middle = (x.high * p.low + x.low * p.high) + x.low * p.low;
+    const DoublePair sum = TwoSum(top.high, c.high);
+    const double rest = ((top.low + middle) + c.low) + sum.low;
+    return CertainDouble(TwoSum(sum.high, rest), 0x1p-62 * (Magnitude(top.high) + Magnitude(c.high)), out);
+}
+
 template <class E>
 [[gnu::always_inline]] inline bool CertainProductSum(E x, E p, E c, double& out)
 {
     DoublePair xs, ps, cs;
-    if (!SplitExtended(x, xs) || !SplitExtended(p, ps) || !SplitExtended(c, cs))
-        return false;
-    const DoublePair top = TwoProduct(xs.high, ps.high);
-    const double middle = (xs.high * ps.low + xs.low * ps.high) + xs.low * ps.low;
-    const DoublePair sum = TwoSum(top.high, cs.high);
-    const double rest = ((top.low + middle) + cs.low) + sum.low;
-    return CertainDouble(TwoSum(sum.high, rest), 0x1p-62 * (Magnitude(top.high) + Magnitude(cs.high)), out);
+    return SplitExtended(x, xs) && SplitExtended(p, ps) && SplitExtended(c, cs) && CertainProductSum(xs, ps, cs, out);
 }
 
+// The generator's four parameters as pairs, split once for the steps of a
+// parameter set; split is false where one is outside the safe range, and
+// for the x87's builds.
 template <class E>
-[[gnu::always_inline]] inline double NarrowedProductSum(E x, E p, E c)
+struct ParameterPairs {
+    DoublePair p[4];
+    bool split = false;
+};
+
+template <class E>
+ParameterPairs<E> SplitParameters(const E (&p)[4])
+{
+    ParameterPairs<E> pairs;
+    if constexpr (!std::is_floating_point_v<E>)
+        pairs.split = SplitExtended(p[0], pairs.p[0]) && SplitExtended(p[1], pairs.p[1]) &&
+                      SplitExtended(p[2], pairs.p[2]) && SplitExtended(p[3], pairs.p[3]);
+    return pairs;
+}
+
+// double(x p[k] + p[k + 1]) for the parameters split in pairs.
+template <class E>
+[[gnu::always_inline]] inline double NarrowedProductSum(E x, const E (&p)[4], const ParameterPairs<E>& pairs, int k)
 {
     if constexpr (!std::is_floating_point_v<E>) {
+        DoublePair xs;
         double result = 0;
-        if (CertainProductSum(x, p, c, result))
+        if (pairs.split && SplitExtended(x, xs) && CertainProductSum(xs, pairs.p[k], pairs.p[k + 1], result))
             return result;
     }
-    return static_cast<double>(x * p + c);
+    return static_cast<double>(x * p[k] + p[k + 1]);
 }
 
 // double((e0 e0 + e1 e1) + e2 e2) as the extended steps give it, where

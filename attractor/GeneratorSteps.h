@@ -43,13 +43,16 @@ Extended Sine(Extended argument)
 // the third the newest coordinate from those sines. Inline always: the
 // software extended type's operations make them look too large to inline,
 // and a call passes each value through memory.
-[[gnu::always_inline]] inline double FirstArgument(const AttractorState& a, Extended x2)
+using Parameters = ParameterPairs<Extended>;
+[[gnu::always_inline]] inline double FirstArgument(const AttractorState& a, Extended x2,
+                                                   const Parameters& pairs = Parameters{})
 {
-    return NarrowedProductSum(x2, a.p[0], a.p[1]);
+    return NarrowedProductSum(x2, a.p, pairs, 0);
 }
-[[gnu::always_inline]] inline double SecondArgument(const AttractorState& a, Extended x1)
+[[gnu::always_inline]] inline double SecondArgument(const AttractorState& a, Extended x1,
+                                                    const Parameters& pairs = Parameters{})
 {
-    return NarrowedProductSum(x1, a.p[2], a.p[3]);
+    return NarrowedProductSum(x1, a.p, pairs, 2);
 }
 [[gnu::always_inline]] inline Extended NewestCoordinate(double firstSine, double secondSine, Extended x0)
 {
@@ -152,15 +155,15 @@ struct OneByOne {
 };
 
 template <class FourSines>
-[[gnu::always_inline]] inline void StepOrbitWith(AttractorState& a)
+[[gnu::always_inline]] inline void StepOrbitWith(AttractorState& a, const Parameters& pairs = Parameters{})
 {
     const Extended y0 = a.d0 + a.x0;
     const Extended y1 = a.d1 + a.x1;
     const Extended y2 = a.d2 + a.x2;
 
     // The main orbit's two sines and the perturbed one's, all at once.
-    const double argument[4] = {FirstArgument(a, a.x2), SecondArgument(a, a.x1), FirstArgument(a, y2),
-                                SecondArgument(a, y1)};
+    const double argument[4] = {FirstArgument(a, a.x2, pairs), SecondArgument(a, a.x1, pairs),
+                                FirstArgument(a, y2, pairs), SecondArgument(a, y1, pairs)};
     double sine[4];
     FourSines::Sines(argument, sine);
 
@@ -251,6 +254,7 @@ template <class FourSines, class Samples>
 void AdvanceAttractorWith(int first = 0)
 {
     AttractorState a = attractor;
+    Parameters pairs = SplitParameters(a.p);
     int kept = 0;
     for (int i = first; i < IterationsPerFrame; ++i) {
         if (a.resetPending != 0) {
@@ -260,8 +264,9 @@ void AdvanceAttractorWith(int first = 0)
             ResetAttractor();
             resetIteration = i;
             a = attractor;
+            pairs = SplitParameters(a.p);
         }
-        StepOrbitWith<FourSines>(a);
+        StepOrbitWith<FourSines>(a, pairs);
         if (Recording(a))
             Samples::Record(a, kept++);
     }

@@ -57,7 +57,10 @@ void CheckProductSum(long double x, long double p, long double c, Tally& tally)
         ++tally.certain;
         ASSERT_EQ(Bits(expected), Bits(actual)) << std::hexfloat << "x " << x << " p " << p << " c " << c;
     }
-    ASSERT_EQ(Bits(expected), Bits(NarrowedProductSum(Soft(x), Soft(p), Soft(c))));
+    // As the generator takes it: the parameters split once, or not at all.
+    const E parameters[4] = {Soft(p), Soft(c), Soft(p), Soft(c)};
+    ASSERT_EQ(Bits(expected), Bits(NarrowedProductSum(Soft(x), parameters, SplitParameters(parameters), 2)));
+    ASSERT_EQ(Bits(expected), Bits(NarrowedProductSum(Soft(x), parameters, ParameterPairs<E>{}, 0)));
 }
 
 void CheckSquaredLength(long double e0, long double e1, long double e2, Tally& tally)
