@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "CertainRounding.h"
 #include "DisplacementFactor.h"
 #include "Generator.h"
 #include "LibraryMath.h"
@@ -42,13 +43,16 @@ Extended Sine(Extended argument)
 // the third the newest coordinate from those sines. Inline always: the
 // software extended type's operations make them look too large to inline,
 // and a call passes each value through memory.
-[[gnu::always_inline]] inline double FirstArgument(const AttractorState& a, Extended x2)
+using Parameters = ParameterPairs<Extended>;
+[[gnu::always_inline]] inline double FirstArgument(const AttractorState& a, Extended x2,
+                                                   const Parameters& pairs = Parameters{})
 {
-    return static_cast<double>(x2 * a.p[0] + a.p[1]);
+    return NarrowedProductSum(x2, a.p, pairs, 0);
 }
-[[gnu::always_inline]] inline double SecondArgument(const AttractorState& a, Extended x1)
+[[gnu::always_inline]] inline double SecondArgument(const AttractorState& a, Extended x1,
+                                                    const Parameters& pairs = Parameters{})
 {
-    return static_cast<double>(x1 * a.p[2] + a.p[3]);
+    return NarrowedProductSum(x1, a.p, pairs, 2);
 }
 [[gnu::always_inline]] inline Extended NewestCoordinate(double firstSine, double secondSine, Extended x0)
 {
@@ -131,7 +135,7 @@ template <double (*SineOf)(double)>
 // its starting length, and updates the credit by its growth.
 [[gnu::always_inline]] inline void RenormaliseDisplacement(AttractorState& a, Extended e0, Extended e1, Extended e2)
 {
-    const double squared = static_cast<double>((e0 * e0 + e1 * e1) + e2 * e2);
+    const double squared = NarrowedSquaredLength(e0, e1, e2);
     const Extended q = DisplacementFactor(squared);
     a.d0 = e0 * q;
     a.d1 = e1 * q;
@@ -150,15 +154,15 @@ struct OneByOne {
 };
 
 template <class FourSines>
-[[gnu::always_inline]] inline void StepOrbitWith(AttractorState& a)
+[[gnu::always_inline]] inline void StepOrbitWith(AttractorState& a, const Parameters& pairs = Parameters{})
 {
     const Extended y0 = a.d0 + a.x0;
     const Extended y1 = a.d1 + a.x1;
     const Extended y2 = a.d2 + a.x2;
 
     // The main orbit's two sines and the perturbed one's, all at once.
-    const double argument[4] = {FirstArgument(a, a.x2), SecondArgument(a, a.x1), FirstArgument(a, y2),
-                                SecondArgument(a, y1)};
+    const double argument[4] = {FirstArgument(a, a.x2, pairs), SecondArgument(a, a.x1, pairs),
+                                FirstArgument(a, y2, pairs), SecondArgument(a, y1, pairs)};
     double sine[4];
     FourSines::Sines(argument, sine);
 
@@ -178,6 +182,9 @@ template <class FourSines>
 // attractor's samples so far, which it first widens to take v.
 [[gnu::always_inline]] inline float ScaledSample(AttractorState& a, Extended v)
 {
+    float certain = 0;
+    if (CertainScaledSample(v, a.sampleMin, a.sampleMax, a.sampleScale, certain))
+        return certain;
     if (v < a.sampleMin) {
         a.sampleMin = static_cast<float>(v);
         a.sampleScale = static_cast<float>(1.0L / (static_cast<Extended>(a.sampleMax) - a.sampleMin));
@@ -246,6 +253,7 @@ template <class FourSines, class Samples>
 void AdvanceAttractorWith(int first = 0)
 {
     AttractorState a = attractor;
+    Parameters pairs = SplitParameters(a.p);
     int kept = 0;
     for (int i = first; i < IterationsPerFrame; ++i) {
         if (a.resetPending != 0) {
@@ -255,8 +263,9 @@ void AdvanceAttractorWith(int first = 0)
             ResetAttractor();
             resetIteration = i;
             a = attractor;
+            pairs = SplitParameters(a.p);
         }
-        StepOrbitWith<FourSines>(a);
+        StepOrbitWith<FourSines>(a, pairs);
         if (Recording(a))
             Samples::Record(a, kept++);
     }

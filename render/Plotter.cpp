@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "Attractor.h"
+#include "sinecloud/BitCast.h"
 #include "CertifiedBatch.h"
 #include "FrameBuffer.h"
 #include "Kernels.h"
@@ -17,9 +18,22 @@
 
 namespace {
 
-// The plotter's scratch: one batch of projected points.
+// The plotter's scratch: one batch of projected points, and the last point
+// projected in extended precision, by the bits of its three samples and the
+// frame's angles, all it depends on: one with the same bits takes the same
+// result. The ring holds long runs of equal samples (zeros after start,
+// until the first attractor fills it), which the double form cannot
+// certify and which would each cost the slow projection.
+constexpr int PendingKey = 7;
+struct PendingResult {
+    std::uint32_t key[PendingKey];
+    bool valid;
+    unsigned char inside;
+    std::int32_t base, shade;
+};
 struct PlotterState {
     CertifiedBatch projected;
+    PendingResult last;
 };
 PlotterState plotter{};
 
@@ -40,14 +54,26 @@ void PlotProjectedPoint(const CertifiedBatch& projected, int k, int i)
 // Completes the points the kernel could not certify in extended precision.
 void ProjectPendingPoints(CertifiedBatch& projected, int start, const FrameAngles& angles)
 {
+    PendingResult& last = plotter.last;
     for (int p = 0; p < projected.pendingCount; ++p) {
         const int k = projected.pending[p];
-        const RotatedPoint rotated = RotatePoint(start + k, angles);
-        const std::int32_t row = RowOf<TruncateToInt32Fast>(rotated);
-        const std::int32_t col = ColumnOf<TruncateToInt32Fast>(rotated);
-        projected.inside[k] = RowInside(row) && ColumnInside(col);
-        projected.base[k] = projected.inside[k] ? row * FrameWidth + col : 0;
-        projected.shade[k] = static_cast<std::int32_t>(ShadeOf<TruncateToInt32Fast>(rotated));
+        const float* z = sampleRing.samples + start + k;
+        const float inputs[PendingKey] = {z[-2], z[-1], z[0], angles.s1, angles.c1, angles.s2, angles.c2};
+        std::uint32_t key[PendingKey];
+        std::transform(inputs, inputs + PendingKey, key, [](float v) { return BitCast<std::uint32_t>(v); });
+        if (!last.valid || !std::equal(key, key + PendingKey, last.key)) {
+            const RotatedPoint rotated = RotatePoint(start + k, angles);
+            const std::int32_t row = RowOf<TruncateToInt32Fast>(rotated);
+            const std::int32_t col = ColumnOf<TruncateToInt32Fast>(rotated);
+            last.inside = RowInside(row) && ColumnInside(col);
+            last.base = last.inside ? row * FrameWidth + col : 0;
+            last.shade = static_cast<std::int32_t>(ShadeOf<TruncateToInt32Fast>(rotated));
+            std::copy(key, key + PendingKey, last.key);
+            last.valid = true;
+        }
+        projected.inside[k] = last.inside;
+        projected.base[k] = last.base;
+        projected.shade[k] = last.shade;
     }
 }
 

@@ -14,10 +14,8 @@
 #include "CommonOptions.h"
 #include "FrameClock.h"
 #include "Recipe.h"
-#include "Stretch.h"
 #include "sinecloud/Core.h"
 
-using sinecloud::FrameBytes;
 using sinecloud::FramePixels;
 
 namespace {
@@ -47,7 +45,7 @@ const OptionStyle PageStyle = {"sinecloud.html", "", "", false, false, 0};
 
 struct PageState {
     alignas(64) std::uint32_t pixels[FramePixels];
-    std::uint8_t rgba[FrameBytes];
+    alignas(16) std::uint32_t rgba[FramePixels];
     char caption[CaptionSize];
     // A query value, copied in by the script: longer than any value a row
     // takes (START:STEP of two of the longest numbers), so that what does
@@ -137,17 +135,16 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* PageFrame(double milliseconds)
     return page.pixels;
 }
 
-// The frame on show as RGBA bytes, for a 2D canvas and the saved picture.
+// The frame on show as RGBA bytes, for a 2D canvas and the saved picture:
+// a word a pixel, which the SIMD128 module's compiler takes four at once
+// (WebAssembly is little-endian: red is the word's low byte).
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageRgba()
 {
     for (int i = 0; i < FramePixels; ++i) {
-        const Rgb rgb = RgbOf(page.pixels[i]);
-        page.rgba[4 * i] = rgb.red;
-        page.rgba[4 * i + 1] = rgb.green;
-        page.rgba[4 * i + 2] = rgb.blue;
-        page.rgba[4 * i + 3] = 255;
+        const std::uint32_t word = page.pixels[i];
+        page.rgba[i] = 0xFF000000u | (word & 0xFF00u) | (word >> 16 & 0xFFu) | (word & 0xFFu) << 16;
     }
-    return page.rgba;
+    return reinterpret_cast<const std::uint8_t*>(page.rgba);
 }
 
 // The recipe of the frame on show: PageRecipe makes it and returns the
