@@ -92,6 +92,14 @@ void CheckScaledSample(long double v, float low, float high, float scale, Tally&
     }
 }
 
+// The short path serves the generator's operands, and next to halfway
+// mostly declines.
+void ExpectShortPathUse(const Tally& common, const Tally& near)
+{
+    EXPECT_GT(common.certain, common.cases * 0.99) << "the short path is rarely taken";
+    EXPECT_LT(near.certain, near.cases * 0.5) << "next to halfway the short path cannot be certain";
+}
+
 // The parameters' form: pi (2b - 257) / 512 for a byte b.
 long double Parameter(int b) { return 3.141592653589793L * (2 * b - 257) / 512; }
 
@@ -126,8 +134,7 @@ TEST(CertainRoundingTest, ProductSumsMatchTheX87)
                 CheckProductSum(x, p, c, other);
                 CheckProductSum(x, p, -x * p, other);
             }
-    EXPECT_GT(common.certain, common.cases * 0.99) << "the short path is rarely taken";
-    EXPECT_LT(near.certain, near.cases * 0.5) << "next to halfway the short path cannot be certain";
+    ExpectShortPathUse(common, near);
 }
 
 TEST(CertainRoundingTest, SquaredLengthsMatchTheX87)
@@ -154,8 +161,7 @@ TEST(CertainRoundingTest, SquaredLengthsMatchTheX87)
         for (long double b : specials)
             for (long double c : specials)
                 CheckSquaredLength(a, b, c, other);
-    EXPECT_GT(common.certain, common.cases * 0.99) << "the short path is rarely taken";
-    EXPECT_LT(near.certain, near.cases * 0.5) << "next to halfway the short path cannot be certain";
+    ExpectShortPathUse(common, near);
 }
 
 TEST(CertainRoundingTest, ScaledSamplesMatchTheX87)
@@ -189,8 +195,7 @@ TEST(CertainRoundingTest, ScaledSamplesMatchTheX87)
             CheckScaledSample(v, 1e6f, -1e6f, scale, other);  // the bounds after a reset
             CheckScaledSample(v, 0.0f, 0.0f, scale, other);
         }
-    EXPECT_GT(common.certain, common.cases * 0.99) << "the short path is rarely taken";
-    EXPECT_LT(near.certain, near.cases * 0.5) << "next to halfway the short path cannot be certain";
+    ExpectShortPathUse(common, near);
 }
 
 #else
