@@ -9,6 +9,10 @@
 // meter: this script wraps requestAnimationFrame and the canvas's draw before
 // the page's or the worker's scripts run.
 //   NODE_PATH=.deps/puppeteer/node_modules node bench/web_frame_bench.js [SITE_DIR] [FRAMES] [SECONDS]
+// With --against OTHER_SITE_DIR [ROUNDS] after them, it instead runs the
+// page at 1x and 6x on the core's thread for the two sites alternately,
+// ROUNDS times (default 3), with the spread of the 6x frames: a before and
+// after in one run, as the machine's speed drifts between runs.
 'use strict';
 
 const fs = require('fs');
@@ -19,13 +23,15 @@ const {serveFolder, launchChromium, drawnPage, inEveryThread, softwareWebGL} = r
 const siteDir = path.resolve(process.argv[2] || 'build/web/web/site');
 const frames = Number(process.argv[3] || 300);
 const seconds = Number(process.argv[4] || 20);
+const against = process.argv[5] === '--against' ? path.resolve(process.argv[6]) : null;
+const rounds = Number(process.argv[7] || 3);
 const Budget = 1000 / 30;
 const query = 'counter=0x12345678:1000003';
 
 // Installed in the page and in the worker: each animation callback that
 // draws a frame counts, with its time.
 function installMeter() {
-  const meter = self.frameMeter = {frames: 0, milliseconds: 0, first: 0, last: 0};
+  const meter = self.frameMeter = {frames: 0, milliseconds: 0, first: 0, last: 0, each: []};
   let drew = false;
   for (const [name, method] of [['CanvasRenderingContext2D', 'putImageData'],
     ['OffscreenCanvasRenderingContext2D', 'putImageData'], ['WebGLRenderingContext', 'drawArrays']]) {
@@ -47,6 +53,7 @@ function installMeter() {
     if (meter.frames === 0) meter.first = began;
     meter.last = began;
     meter.milliseconds += performance.now() - began;
+    meter.each.push(performance.now() - began);
     meter.frames += 1;
   });
 }
@@ -106,6 +113,35 @@ async function frameCost(browser, base, rate, kind) {
   console.log(`| ${rate}x | ${describe(kind, thread())} | ${cost.frames} | ${mean.toFixed(2)} ms | ` +
               `${(mean / Budget).toFixed(2)} | ${((cost.frames - 1) / ((cost.last - cost.first) / 1000)).toFixed(1)} |`);
   await page.close();
+  return cost.each;
+}
+
+// The spread of a run's frames: a frame over the budget costs a display tick.
+function spread(each) {
+  const sorted = [...each].sort((a, b) => a - b);
+  const at = (f) => sorted[Math.floor(f * (sorted.length - 1))].toFixed(1);
+  return `median ${at(0.5)} ms, nine in ten under ${at(0.9)} ms, ${each.filter((t) => t > Budget).length} of ` +
+         `${each.length} over ${Budget.toFixed(1)} ms`;
+}
+
+// The two sites alternately, at 1x and 6x with the core on the page's thread.
+async function beforeAndAfter(browser) {
+  const sites = [siteDir, against];
+  const served = [];
+  for (const dir of sites) served.push(await serveFolder(dir));
+  try {
+    console.log('| throttling | core on the thread of | frames | a frame | of 33.3 ms | frames a second |');
+    console.log('|---|---|---|---|---|---|');
+    for (let round = 0; round < rounds; ++round)
+      for (let k = 0; k < sites.length; ++k) {
+        console.log(`| ${sites[k]}, load ${os.loadavg()[0].toFixed(2)} | | | | | |`);
+        await frameCost(browser, served[k].base, 1, {});
+        const each = await frameCost(browser, served[k].base, 6, {});
+        console.log(`| 6x spread: ${spread(each)} | | | | | |`);
+      }
+  } finally {
+    for (const {server} of served) server.close();
+  }
 }
 
 // Processor ticks of a process and all it started, by Chromium's kind of
@@ -148,6 +184,15 @@ async function coreShare(browser, base, kind) {
 }
 
 async function main() {
+  if (against !== null) {
+    const {browser, close} = await launchChromium();
+    try {
+      await beforeAndAfter(browser);
+    } finally {
+      await close();
+    }
+    return;
+  }
   const {server, base} = await serveFolder(siteDir);
   const {browser, close} = await launchChromium();
   try {
