@@ -201,7 +201,7 @@ std::int32_t sinecloud::ColourIndex(float w) { return CertifiedColourIndex<Platf
 
 Extended MainOrbitStep(Extended x0, Extended x1, Extended x2)
 {
-    return MainStep<PlatformSine>(attractor, x0, x1, x2);
+    return MainStep<PlatformSine>(attractor, SplitParameters(attractor.p), x0, x1, x2);
 }
 
 OrbitPair sinecloud::CurrentOrbitPair()
@@ -220,9 +220,10 @@ void StepOrbitPairWith(OrbitPair& pair, Extended* newest, int count)
     AttractorState a{};
     for (int k = 0; k < 4; ++k)
         a.p[k] = pair.p[k];
+    const Parameters pairs = SplitParameters(a.p);
     for (int i = 0; i < count; ++i) {
-        const double argument[4] = {FirstArgument(a, pair.x2[0]), SecondArgument(a, pair.x1[0]),
-                                    FirstArgument(a, pair.x2[1]), SecondArgument(a, pair.x1[1])};
+        const double argument[4] = {FirstArgument(a, pairs, pair.x2[0]), SecondArgument(a, pairs, pair.x1[0]),
+                                    FirstArgument(a, pairs, pair.x2[1]), SecondArgument(a, pairs, pair.x1[1])};
         double sine[4];
         FourSines::Sines(argument, sine);
         for (int j = 0; j < 2; ++j) {

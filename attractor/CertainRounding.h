@@ -9,6 +9,7 @@
 // contraction into fused steps (the build turns that off).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -92,7 +93,7 @@ template <class E>
 [[gnu::always_inline]] inline bool CertainDouble(DoublePair t, double error, double& out)
 {
     const double margin = error * 1.000001;
-    const double magnitude = t.high < 0 ? -t.high : t.high;
+    const double magnitude = std::fabs(t.high);
     if (!(magnitude > 0x1p-600) || t.high + (t.low + margin) != t.high || t.high + (t.low - margin) != t.high)
         return false;
     out = t.high;
@@ -108,7 +109,7 @@ template <class E>
 {
     const auto candidate = static_cast<float>(t.high);
     const double wide = candidate;
-    const double magnitude = wide < 0 ? -wide : wide;
+    const double magnitude = std::fabs(wide);
     if (!(magnitude > 0x1p-60 && magnitude < 0x1p100))
         return false;
     // t.high - candidate is exact: the two lie within a float's ulp.
@@ -121,8 +122,6 @@ template <class E>
     return true;
 }
 
-[[gnu::always_inline]] inline double Magnitude(double v) { return v < 0 ? -v : v; }
-
 // double(x p + c) as the extended steps give it, where certain: the
 // product rounded, the sum rounded, then narrowed. Those two roundings
 // move the value by at most 2^-64 (|x p| + |x p + c|) <= 2^-63 (|x p| + |c|);
@@ -133,7 +132,7 @@ template <class E>
     const double middle = (x.high * p.low + x.low * p.high) + x.low * p.low;
     const DoublePair sum = TwoSum(top.high, c.high);
     const double rest = ((top.low + middle) + c.low) + sum.low;
-    return CertainDouble(TwoSum(sum.high, rest), 0x1p-62 * (Magnitude(top.high) + Magnitude(c.high)), out);
+    return CertainDouble(TwoSum(sum.high, rest), 0x1p-62 * (std::fabs(top.high) + std::fabs(c.high)), out);
 }
 
 template <class E>
@@ -215,7 +214,7 @@ template <class E>
     if constexpr (!std::is_floating_point_v<E>) {
         DoublePair vs;
         const double s = scale;
-        if (!SplitExtended(v, vs) || !(Magnitude(s) < 0x1p200 && Magnitude(s) > 0x1p-200))
+        if (!SplitExtended(v, vs) || !(std::fabs(s) < 0x1p200 && std::fabs(s) > 0x1p-200))
             return false;
         // v below a double d exactly where its top bits are, or equal
         // them with a negative rest (the top bits are v truncated).
@@ -227,8 +226,8 @@ template <class E>
         const DoublePair product = TwoProduct(difference.high, s);
         const DoublePair shifted = TwoSum(product.high, -0.5);
         const double rest = (product.low + differenceRest * s) + shifted.low;
-        const double error = 0x1p-61 * (Magnitude(product.high) + Magnitude(shifted.high)) +
-                             0x1p-95 * (Magnitude(vs.high) + Magnitude(l)) * Magnitude(s);
+        const double error = 0x1p-61 * (std::fabs(product.high) + std::fabs(shifted.high)) +
+                             0x1p-95 * (std::fabs(vs.high) + std::fabs(l)) * std::fabs(s);
         return CertainFloat(TwoSum(shifted.high, rest), error, w);
     }
     return false;

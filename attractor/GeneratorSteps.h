@@ -44,13 +44,11 @@ Extended Sine(Extended argument)
 // software extended type's operations make them look too large to inline,
 // and a call passes each value through memory.
 using Parameters = ParameterPairs<Extended>;
-[[gnu::always_inline]] inline double FirstArgument(const AttractorState& a, Extended x2,
-                                                   const Parameters& pairs = Parameters{})
+[[gnu::always_inline]] inline double FirstArgument(const AttractorState& a, const Parameters& pairs, Extended x2)
 {
     return NarrowedProductSum(x2, a.p, pairs, 0);
 }
-[[gnu::always_inline]] inline double SecondArgument(const AttractorState& a, Extended x1,
-                                                    const Parameters& pairs = Parameters{})
+[[gnu::always_inline]] inline double SecondArgument(const AttractorState& a, const Parameters& pairs, Extended x1)
 {
     return NarrowedProductSum(x1, a.p, pairs, 2);
 }
@@ -61,9 +59,9 @@ using Parameters = ParameterPairs<Extended>;
 
 // Returns the newest coordinate after (x0, x1, x2): the main orbit's step.
 template <double (*SineOf)(double)>
-Extended MainStep(const AttractorState& a, Extended x0, Extended x1, Extended x2)
+Extended MainStep(const AttractorState& a, const Parameters& pairs, Extended x0, Extended x1, Extended x2)
 {
-    return NewestCoordinate(SineOf(FirstArgument(a, x2)), SineOf(SecondArgument(a, x1)), x0);
+    return NewestCoordinate(SineOf(FirstArgument(a, pairs, x2)), SineOf(SecondArgument(a, pairs, x1)), x0);
 }
 
 // Computes the colour index of a sample in its straightforward form: the integer part
@@ -154,15 +152,15 @@ struct OneByOne {
 };
 
 template <class FourSines>
-[[gnu::always_inline]] inline void StepOrbitWith(AttractorState& a, const Parameters& pairs = Parameters{})
+[[gnu::always_inline]] inline void StepOrbitWith(AttractorState& a, const Parameters& pairs)
 {
     const Extended y0 = a.d0 + a.x0;
     const Extended y1 = a.d1 + a.x1;
     const Extended y2 = a.d2 + a.x2;
 
     // The main orbit's two sines and the perturbed one's, all at once.
-    const double argument[4] = {FirstArgument(a, a.x2, pairs), SecondArgument(a, a.x1, pairs),
-                                FirstArgument(a, y2, pairs), SecondArgument(a, y1, pairs)};
+    const double argument[4] = {FirstArgument(a, pairs, a.x2), SecondArgument(a, pairs, a.x1),
+                                FirstArgument(a, pairs, y2), SecondArgument(a, pairs, y1)};
     double sine[4];
     FourSines::Sines(argument, sine);
 

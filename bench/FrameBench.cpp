@@ -175,13 +175,14 @@ void RunPerturbedChains()
         }
     }
     Extended* x = bound.mainOrbit;
+    const Parameters pairs = SplitParameters(attractor.p);
     for (int i = 0; i < IterationsPerFrame; ++i)
         for (AttractorState& a : copies) {
             const Extended y0 = a.d0 + x[i];
             const Extended y1 = a.d1 + x[i + 1];
             const Extended y2 = a.d2 + x[i + 2];
             const Extended m =
-                NewestCoordinate(PlatformSine(FirstArgument(a, y2)), PlatformSine(SecondArgument(a, y1)), y0);
+                NewestCoordinate(PlatformSine(FirstArgument(a, pairs, y2)), PlatformSine(SecondArgument(a, pairs, y1)), y0);
             RenormaliseDisplacement(a, y1 - x[i + 1], y2 - x[i + 2], m - x[i + 3]);
         }
     benchmark::DoNotOptimize(copies);
@@ -190,10 +191,11 @@ void RunPerturbedChains()
 void RunSinesAlone()
 {
     const AttractorState& a = attractor;
+    const Parameters pairs = SplitParameters(a.p);
     Extended x[4] = {a.x0, a.x1, a.x2, a.d0};
     for (int i = 0; i < IterationsPerFrame; ++i)
         for (Extended& chain : x)
-            chain = PlatformSine(FirstArgument(a, chain));
+            chain = PlatformSine(FirstArgument(a, pairs, chain));
     benchmark::DoNotOptimize(x);
 }
 

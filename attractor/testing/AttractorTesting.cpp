@@ -10,7 +10,7 @@ void AdvanceAttractorReference()
     AdvanceAttractorWith<OneByOne<LibrarySine>, RecordEachIteration<ColourIndexFromSine<LibrarySine>>>();
 }
 
-void StepOrbit() { StepOrbitWith<OneByOne<LibrarySine>>(attractor); }
+void StepOrbit() { StepOrbitWith<OneByOne<LibrarySine>>(attractor, SplitParameters(attractor.p)); }
 
 void RecordSample() { RecordSampleWith<ColourIndexFromSine<LibrarySine>>(attractor); }
 
