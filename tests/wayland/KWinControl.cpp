@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "PointerSteps.h"
 #include "fake-input-client-protocol.h"
 #include "kde-output-device-v2-client-protocol.h"
 #include "kde-output-management-v2-client-protocol.h"
@@ -103,21 +104,20 @@ int Input(wl_display* display, Globals& g, int count, char** steps)
     }
     org_kde_kwin_fake_input_authenticate(g.fakeInput, "sinecloud tests", "input for the end-to-end cases");
     wl_display_roundtrip(display);
+    const auto move = [&](double dx, double dy) {
+        org_kde_kwin_fake_input_pointer_motion(g.fakeInput, wl_fixed_from_double(dx), wl_fixed_from_double(dy));
+    };
+    const auto click = [&] {
+        org_kde_kwin_fake_input_button(g.fakeInput, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+        org_kde_kwin_fake_input_button(g.fakeInput, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+    };
     for (int i = 0; i < count; ++i) {
-        const std::string step = steps[i];
-        const bool hasValue = i + 1 < count;
-        if (step == "sleep" && hasValue) {
-            const long ms = std::strtol(steps[++i], nullptr, 10);
-            const timespec pause{ms / 1000, ms % 1000 * 1000000};
-            nanosleep(&pause, nullptr);
-        } else if (step == "move" && i + 2 < count) {
-            const double dx = std::strtod(steps[i + 1], nullptr), dy = std::strtod(steps[i + 2], nullptr);
-            i += 2;
-            org_kde_kwin_fake_input_pointer_motion(g.fakeInput, wl_fixed_from_double(dx), wl_fixed_from_double(dy));
-        } else if (step == "click") {
-            org_kde_kwin_fake_input_button(g.fakeInput, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
-            org_kde_kwin_fake_input_button(g.fakeInput, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
-        } else if ((step == "key" || step == "press" || step == "release") && hasValue) {
+        if (!PlayPointerStep(steps, count, i, move, click)) {
+            const std::string step = steps[i];
+            if (!(step == "key" || step == "press" || step == "release") || i + 1 >= count) {
+                std::fprintf(stderr, "kwin_control: bad step '%s'\n", steps[i]);
+                return 2;
+            }
             const std::uint32_t code = Key(steps[++i]);
             if (code == 0) {
                 std::fprintf(stderr, "kwin_control: unknown key '%s'\n", steps[i]);
@@ -131,9 +131,6 @@ int Input(wl_display* display, Globals& g, int count, char** steps)
                 org_kde_kwin_fake_input_keyboard_key(g.fakeInput, code, WL_KEYBOARD_KEY_STATE_PRESSED);
             if (step != "press")
                 org_kde_kwin_fake_input_keyboard_key(g.fakeInput, code, WL_KEYBOARD_KEY_STATE_RELEASED);
-        } else {
-            std::fprintf(stderr, "kwin_control: bad step '%s'\n", steps[i]);
-            return 2;
         }
         if (wl_display_roundtrip(display) < 0) {
             std::fputs("kwin_control: lost the compositor\n", stderr);

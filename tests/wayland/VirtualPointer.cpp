@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "PointerSteps.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace {
@@ -59,23 +60,18 @@ int main(int argc, char** argv)
     }
     zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g.manager, g.seat);
     wl_display_roundtrip(display);
+    const auto move = [&](double dx, double dy) {
+        zwlr_virtual_pointer_v1_motion(pointer, Milliseconds(), wl_fixed_from_double(dx), wl_fixed_from_double(dy));
+        zwlr_virtual_pointer_v1_frame(pointer);
+    };
+    const auto click = [&] {
+        zwlr_virtual_pointer_v1_button(pointer, Milliseconds(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+        zwlr_virtual_pointer_v1_frame(pointer);
+        zwlr_virtual_pointer_v1_button(pointer, Milliseconds(), BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+        zwlr_virtual_pointer_v1_frame(pointer);
+    };
     for (int i = 1; i < argc; ++i) {
-        const std::string step = argv[i];
-        if (step == "sleep" && i + 1 < argc) {
-            const long ms = std::strtol(argv[++i], nullptr, 10);
-            const timespec pause{ms / 1000, ms % 1000 * 1000000};
-            nanosleep(&pause, nullptr);
-        } else if (step == "move" && i + 2 < argc) {
-            const double dx = std::strtod(argv[i + 1], nullptr), dy = std::strtod(argv[i + 2], nullptr);
-            i += 2;
-            zwlr_virtual_pointer_v1_motion(pointer, Milliseconds(), wl_fixed_from_double(dx), wl_fixed_from_double(dy));
-            zwlr_virtual_pointer_v1_frame(pointer);
-        } else if (step == "click") {
-            zwlr_virtual_pointer_v1_button(pointer, Milliseconds(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
-            zwlr_virtual_pointer_v1_frame(pointer);
-            zwlr_virtual_pointer_v1_button(pointer, Milliseconds(), BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
-            zwlr_virtual_pointer_v1_frame(pointer);
-        } else {
+        if (!PlayPointerStep(argv, argc, i, move, click)) {
             std::fprintf(stderr, "virtual_pointer: bad step '%s'\n", argv[i]);
             return 2;
         }
